@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TaskBasis.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// One super-resolution job: one image or video, its range, model, output format and result.
+class SR_Task : public TaskBasis
+{
+public:
+    SR_Task();
+    SR_Task(const SR_Task &other);
+    SR_Task &operator=(const SR_Task &other);
+
+    bool flag = true;
+    int modelKind = 0;
+    std::unordered_map<std::string, std::string> paramMap;
+    int64_t durationMs = -1;
+    int64_t inTimeMs = 0;
+    int64_t outTimeMs = 0;
+    std::string outDir;
+    QImage thumbnail;
+    QSize mediaSize{-1, -1};
+    QString modelDir;
+    QString modelName;
+
+private:
+    QString m_spare;
+};

@@ -1,0 +1,81 @@
+#include "TestFixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+namespace {
+bool runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return false;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+} // namespace
+
+QString TestFixtures::ffmpegPath()
+{
+    return QCoreApplication::applicationDirPath() + "/../Resources/ffmpeg";
+}
+
+bool TestFixtures::runFfmpeg(const QStringList &arguments)
+{
+    return runTool(ffmpegPath(),
+                   QStringList{"-y", "-hide_banner", "-loglevel", "error", "-nostdin"} + arguments);
+}
+
+QString TestFixtures::makeWav(const QString &dir, const QString &fileName, double seconds,
+                              int sampleRate, int channels, int frequency)
+{
+    const QString path = QDir(dir).filePath(fileName);
+    const QString source = QString("sine=frequency=%1:sample_rate=%2:duration=%3")
+                               .arg(frequency)
+                               .arg(sampleRate)
+                               .arg(seconds);
+    const bool ok = runFfmpeg({"-f", "lavfi", "-i", source, "-ac", QString::number(channels),
+                               "-c:a", "pcm_s16le", path});
+    return ok ? path : QString();
+}
+
+QString TestFixtures::makeVideo(const QString &dir, const QString &fileName, double seconds,
+                                bool withAudio, const QString &size, int fps)
+{
+    const QString path = QDir(dir).filePath(fileName);
+    QStringList arguments{"-f", "lavfi", "-i",
+                          QString("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(fps).arg(seconds)};
+    if (withAudio)
+        arguments << "-f" << "lavfi" << "-i"
+                  << QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)
+                  << "-c:a" << "aac" << "-ac" << "2";
+    arguments << "-c:v" << "libx264" << "-pix_fmt" << "yuv420p" << "-shortest" << path;
+    return runFfmpeg(arguments) ? path : QString();
+}
+
+QString TestFixtures::makeImage(const QString &dir, const QString &fileName, int width, int height)
+{
+    const QString path = QDir(dir).filePath(fileName);
+    const bool ok = runFfmpeg({"-f", "lavfi", "-i",
+                               QString("testsrc2=size=%1x%2:rate=1:duration=1").arg(width).arg(height),
+                               "-frames:v", "1", path});
+    return ok ? path : QString();
+}
+
+QString TestFixtures::makeOnnxModel(const QString &dir, const QString &fileName,
+                                    const QString &kind, int F, int T, const QStringList &extra)
+{
+    const QString path = QDir(dir).filePath(fileName);
+    const QString script = QStringLiteral(MIRAVO_SOURCE_DIR) + "/tools/make_test_model.py";
+    const bool ok = runTool("/usr/bin/python3", QStringList{script, path, kind, QString::number(F),
+                                                            QString::number(T)}
+                                                    + extra);
+    return ok ? path : QString();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Fixtures made at test time: media from ffmpeg's lavfi sources, tiny ONNX models from
+// tools/make_test_model.py.
+class TestFixtures
+{
+public:
+    // The ffmpeg the application uses: <bin>/../Resources/ffmpeg.
+    static QString ffmpegPath();
+    // Runs ffmpeg with "-y -hide_banner -loglevel error" and the arguments; true on exit code 0.
+    static bool runFfmpeg(const QStringList &arguments);
+
+    // A 16-bit PCM WAV file of a sine tone.
+    static QString makeWav(const QString &dir, const QString &fileName, double seconds,
+                           int sampleRate = 44100, int channels = 2, int frequency = 440);
+    // An MP4 (H.264) of a test pattern, with AAC sound unless withAudio is false.
+    static QString makeVideo(const QString &dir, const QString &fileName, double seconds,
+                             bool withAudio = true, const QString &size = "64x36", int fps = 30);
+    // A picture of a test pattern; the format follows the file name's suffix.
+    static QString makeImage(const QString &dir, const QString &fileName, int width, int height);
+
+    // A model with input "input" and output "output", float [1, 4, F, T]. kind names the
+    // graph: "identity", "zero", or any other kind the script knows. Returns the file path,
+    // or an empty text when the model could not be made.
+    static QString makeOnnxModel(const QString &dir, const QString &fileName, const QString &kind,
+                                 int F, int T, const QStringList &extra = {});
+};
