@@ -1,4 +1,78 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>主页</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>音频分离</source>
+        <translation>Audio separation</translation>
+    </message>
+    <message>
+        <source>超分辨率</source>
+        <translation>Super Resolution</translation>
+    </message>
+    <message>
+        <source>更多软件</source>
+        <translation>More software</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>联系我们</source>
+        <translation>contact us</translation>
+    </message>
+    <message>
+        <source>关于软件</source>
+        <translation>About this software</translation>
+    </message>
+    <message>
+        <source>青桐工坊</source>
+        <translation>Qingtong Gongfang</translation>
+    </message>
+    <message>
+        <source>AI赋能,创作无限...</source>
+        <translation>AI empowered, unlimited creation...</translation>
+    </message>
+    <message>
+        <source>版本:</source>
+        <translation>Version:</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>检测到新版本</source>
+        <translation>new version detected</translation>
+    </message>
+    <message>
+        <source>本地版本</source>
+        <translation>local version</translation>
+    </message>
+    <message>
+        <source>最新版本</source>
+        <translation>new version</translation>
+    </message>
+    <message>
+        <source>更新内容</source>
+        <translation>update content</translation>
+    </message>
+    <message>
+        <source>去更新</source>
+        <translation>to update</translation>
+    </message>
+    <message>
+        <source>跳过本版本更新</source>
+        <translation>Skip this version update</translation>
+    </message>
+    <message>
+        <source>下次再说</source>
+        <translation>next time</translation>
+    </message>
+</context>
 </TS>
