@@ -44,7 +44,8 @@ void TestRecords::stateSetters_data()
     for (int from = 0; from <= 5; ++from) {
         // Finished follows only Start.
         QTest::addRow("finished from %d", from) << from << finished << (from == 2 ? 3 : from);
-        QTest::addRow("waiting from %d", from) << from << SetterFn(&TaskBasis::set_stateWaiting) << 1;
+        QTest::addRow("waiting from %d", from)
+            << from << SetterFn(&TaskBasis::set_stateWaiting) << 1;
         QTest::addRow("start from %d", from) << from << SetterFn(&TaskBasis::set_stateStart) << 2;
         QTest::addRow("cancel from %d", from) << from << SetterFn(&TaskBasis::set_stateCancel) << 4;
         QTest::addRow("error from %d", from) << from << SetterFn(&TaskBasis::set_stateError) << 5;
@@ -154,17 +155,30 @@ void TestRecords::availableFilePath_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("free") << QStringList{} << "song" << "wav" << "song.wav";
-    QTest::newRow("taken") << QStringList{"song.wav"} << "song" << "wav" << "song_1.wav";
-    QTest::newRow("two taken") << QStringList{"song.wav", "song_1.wav"} << "song" << "wav"
+    QTest::newRow("free") << QStringList{} << "song"
+                          << "wav"
+                          << "song.wav";
+    QTest::newRow("taken") << QStringList{"song.wav"} << "song"
+                           << "wav"
+                           << "song_1.wav";
+    QTest::newRow("two taken") << QStringList{"song.wav", "song_1.wav"} << "song"
+                               << "wav"
                                << "song_2.wav";
-    QTest::newRow("gap filled") << QStringList{"song.wav", "song_2.wav"} << "song" << "wav"
+    QTest::newRow("gap filled") << QStringList{"song.wav", "song_2.wav"} << "song"
+                                << "wav"
                                 << "song_1.wav";
-    QTest::newRow("folder counts") << QStringList{"dir.mp3/"} << "dir" << "mp3" << "dir_1.mp3";
-    QTest::newRow("dangling link") << QStringList{"link.mp3@"} << "link" << "mp3" << "link_1.mp3";
-    QTest::newRow("unreadable") << QStringList{"secret.mp3!"} << "secret" << "mp3"
+    QTest::newRow("folder counts") << QStringList{"dir.mp3/"} << "dir"
+                                   << "mp3"
+                                   << "dir_1.mp3";
+    QTest::newRow("dangling link") << QStringList{"link.mp3@"} << "link"
+                                   << "mp3"
+                                   << "link_1.mp3";
+    QTest::newRow("unreadable") << QStringList{"secret.mp3!"} << "secret"
+                                << "mp3"
                                 << "secret_1.mp3";
-    QTest::newRow("empty extension") << QStringList{} << "a" << "" << "a.";
+    QTest::newRow("empty extension") << QStringList{} << "a"
+                                     << ""
+                                     << "a.";
 }
 
 void TestRecords::availableFilePath()
@@ -193,9 +207,8 @@ void TestRecords::availableFilePath()
                 QVERIFY(file.setPermissions(QFileDevice::Permissions()));
         }
     }
-    const std::string result = TaskBasis::getAvailableFilePath(dir.path().toStdString(),
-                                                               name.toStdString(),
-                                                               ext.toStdString());
+    const std::string result = TaskBasis::getAvailableFilePath(
+        dir.path().toStdString(), name.toStdString(), ext.toStdString());
     QCOMPARE(QString::fromStdString(result), dir.path() + "/" + expected);
 }
 
@@ -205,13 +218,18 @@ void TestRecords::timeValue_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shortText");
     QTest::addColumn<qint64>("allMs");
-    QTest::newRow("zero") << qint64(0) << "00:00:00,000" << "00:00:00" << qint64(0);
-    QTest::newRow("1h2m3s4") << qint64(3723004) << "01:02:03,004" << "01:02:03" << qint64(3723004);
-    QTest::newRow("last of day") << qint64(86399999) << "23:59:59,999" << "23:59:59"
-                                 << qint64(86399999);
-    QTest::newRow("one day") << qint64(86400000) << "" << "" << qint64(-3661001);
-    QTest::newRow("negative") << qint64(-1) << "" << "" << qint64(-3661001);
-    QTest::newRow("far past a day") << qint64(1000LL * 86400000) << "" << "" << qint64(-3661001);
+    QTest::newRow("zero") << qint64(0) << "00:00:00,000"
+                          << "00:00:00" << qint64(0);
+    QTest::newRow("1h2m3s4") << qint64(3723004) << "01:02:03,004"
+                             << "01:02:03" << qint64(3723004);
+    QTest::newRow("last of day") << qint64(86399999) << "23:59:59,999"
+                                 << "23:59:59" << qint64(86399999);
+    QTest::newRow("one day") << qint64(86400000) << ""
+                             << "" << qint64(-3661001);
+    QTest::newRow("negative") << qint64(-1) << ""
+                              << "" << qint64(-3661001);
+    QTest::newRow("far past a day") << qint64(1000LL * 86400000) << ""
+                                    << "" << qint64(-3661001);
 }
 
 void TestRecords::timeValue()

@@ -2,9 +2,9 @@
 #include "MainWindow.h"
 #include "StartUp.h"
 #include "SvgIcon.h"
+#include "UrlCatcher.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -12,17 +12,6 @@
 #include <QtTest>
 
 // Receives the addresses the window opens in the browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
 namespace {
 const QStringList kColumnButtons = {"home_toolButton",       "avs_toolButton",
                                     "SR_toolButton",         "ffmpeg_toolButton",
@@ -285,15 +274,11 @@ void TestShell::webPages()
     QFETCH(QString, address);
 
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "open");
-    QDesktopServices::setUrlHandler("http", &catcher, "open");
     MainWindow window;
     if (auto *action = window.findChild<QAction *>(trigger))
         action->trigger();
     else
         window.findChild<QToolButton *>(trigger)->click();
-    QDesktopServices::unsetUrlHandler("https");
-    QDesktopServices::unsetUrlHandler("http");
 
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl(address)});
     // Opening a page changes neither the page nor the highlight.

@@ -2,8 +2,8 @@
 #include "StartUp.h"
 #include "UpdateFields.h"
 #include "UpdateManager.h"
+#include "UrlCatcher.h"
 
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -130,17 +130,6 @@ void answerNextMessageBox(const std::function<void(QMessageBox *)> &answer,
     timer->start(10);
 }
 } // namespace
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 // The update check against a loopback site, and the offer dialog.
 class TestUpdate : public QObject
@@ -456,11 +445,7 @@ void TestUpdate::dialog()
             box->button(QMessageBox::StandardButton(button))->click();
     });
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "open");
-    QDesktopServices::setUrlHandler("http", &catcher, "open");
     const auto choice = showUpdateDialog(manager);
-    QDesktopServices::unsetUrlHandler("https");
-    QDesktopServices::unsetUrlHandler("http");
 
     QCOMPARE(int(choice), button < 0 ? int(QMessageBox::Cancel) : button);
     QCOMPARE(title, QString("检测到新版本"));
