@@ -40,22 +40,19 @@ int main()
     std::printf("180 s mono channel, %zu frames of %d bins\n", spectrogram.size(), nFft / 2 + 1);
     std::printf("stft_v2:  %lld ms\nistft_v2: %lld ms\n", forwardMs, inverseMs);
 
-    // The same through one plan, chunk frames at a time.
-    timer.restart();
+    // One plan reused, chunk frames at a time, each direction on its own.
     StftPlan plan(nFft, hop);
-    const int frames = StftPlan::frameCount(x.size(), nFft, hop);
-    std::vector<double> acc(StftPlan::outputLength(frames, nFft, hop), 0.0);
-    std::vector<double> windowSum(acc.size(), 0.0);
+    const int frames = int(spectrogram.size());
     std::vector<std::complex<double>> buffer(std::size_t(chunk) * plan.bins());
-    for (int first = 0; first < frames; first += chunk) {
-        const int count = std::min(chunk, frames - first);
-        plan.forward(x.data() + std::size_t(first) * hop, count, buffer.data());
-        plan.overlapAdd(buffer.data(), count, acc.data() + std::size_t(first) * hop,
-                        windowSum.data() + std::size_t(first) * hop);
-    }
-    StftPlan::normalise(acc.data(), windowSum.data(), acc.size());
-    std::printf("chunked forward + inverse (%d frames a chunk): %lld ms, equal: %s\n", chunk,
-                timer.elapsed(), acc == y ? "yes" : "no");
+    timer.restart();
+    for (int first = 0; first < frames; first += chunk)
+        plan.forward(x.data() + std::size_t(first) * hop, std::min(chunk, frames - first),
+                     buffer.data());
+    std::printf("StftPlan::forward in chunks of %d frames: %lld ms\n", chunk, timer.restart());
+    std::vector<double> acc(y.size(), 0.0);
+    for (int f = 0; f < frames; ++f)
+        plan.overlapAdd(spectrogram[f].data(), 1, acc.data() + std::size_t(f) * hop);
+    std::printf("StftPlan::overlapAdd frame by frame: %lld ms\n", timer.elapsed());
 
     double worst = 0.0;
     for (std::size_t i = 5000; i + 5000 < y.size(); ++i)
