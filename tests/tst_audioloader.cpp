@@ -1,0 +1,305 @@
+#include "AVS_QTLoaderFile.h"
+#include "DecodedRange.h"
+#include "TestFixtures.h"
+
+#include <QAudioBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+using Channels = std::vector<std::vector<double>>;
+
+// The 16-bit samples of a PCM WAV file's data chunk, interleaved.
+std::vector<qint16> wavSamples(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    int at = 12;
+    while (at + 8 <= bytes.size()) {
+        const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        if (bytes.mid(at, 4) == "data") {
+            std::vector<qint16> samples(size / 2);
+            memcpy(samples.data(), bytes.constData() + at + 8, samples.size() * 2);
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// A stereo 16-bit buffer of `frames` frames whose left sample n is (offset + n) and right sample
+// is -(offset + n), stamped with the given start time in microseconds.
+QAudioBuffer rampBuffer(int offset, int frames, qint64 startUs, int rate = 44100, int channels = 2)
+{
+    QAudioFormat format;
+    format.setSampleFormat(QAudioFormat::Int16);
+    format.setChannelCount(channels);
+    format.setSampleRate(rate);
+    QByteArray data(frames * channels * 2, Qt::Uninitialized);
+    auto *samples = reinterpret_cast<qint16 *>(data.data());
+    for (int n = 0; n < frames; ++n)
+        for (int c = 0; c < channels; ++c)
+            samples[n * channels + c] = qint16(c ? -(offset + n) : offset + n);
+    return QAudioBuffer(data, format, startUs);
+}
+
+qint64 stampOf(int frame)
+{
+    return qRound64(frame * 1e6 / 44100);
+}
+
+// Expects the loader to fail with its one failure text.
+void verifyFails(const QString &path)
+{
+    AVS_QTLoaderFile loader;
+    try {
+        loader.loadFile(path.toStdString(), 0, 5000);
+        QFAIL("no exception");
+    } catch (const std::exception &e) {
+        QCOMPARE(QString(e.what()), QString("Failed to open audio file!"));
+    }
+}
+} // namespace
+
+// Decoding files made with ffmpeg through the multimedia framework.
+class TestAudioLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void wholeFileMatchesSamples();
+    void rangeIsExact_data();
+    void rangeIsExact();
+    void rangePastEnd();
+    void workerThread();
+    void convertedInputs_data();
+    void convertedInputs();
+    void videoWithoutSound();
+    void rangeTrimsBuffers();
+    void rangePlacesByStamp();
+    void rangeRefusesFormats();
+    void failures_data();
+    void failures();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_ramp; // 3 s, 44.1 kHz stereo, sample n of the left channel = (n mod 20000) - 10000
+    std::vector<qint16> m_rampSamples;
+};
+
+void TestAudioLoader::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_ramp = m_dir.filePath("ramp.wav");
+    QVERIFY(TestFixtures::runFfmpeg(
+        {"-f", "lavfi", "-i",
+         "aevalsrc=exprs=(mod(n\\,20000)-10000)/32768|(9000-mod(n\\,18000))/32768"
+         ":s=44100:d=3",
+         "-c:a", "pcm_s16le", m_ramp}));
+    m_rampSamples = wavSamples(m_ramp);
+    QCOMPARE(m_rampSamples.size(), std::size_t(2 * 3 * 44100));
+}
+
+void TestAudioLoader::wholeFileMatchesSamples()
+{
+    AVS_QTLoaderFile loader;
+    const Channels channels = loader.loadFile(m_ramp.toStdString(), 0, 3000);
+    QCOMPARE(channels.size(), std::size_t(2));
+    QCOMPARE(channels[0].size(), std::size_t(3 * 44100));
+    QCOMPARE(channels[1].size(), channels[0].size());
+    for (std::size_t i = 0; i < channels[0].size(); ++i) {
+        for (int c = 0; c < 2; ++c) {
+            if (channels[c][i] != m_rampSamples[2 * i + c] / 32768.0)
+                QFAIL(qPrintable(QString("sample %1 channel %2").arg(i).arg(c)));
+        }
+    }
+}
+
+void TestAudioLoader::rangeIsExact_data()
+{
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<qint64>("firstSample");
+    QTest::addColumn<qint64>("length");
+    QTest::newRow("1000 to 2000") << qint64(1000) << qint64(2000) << qint64(44100) << qint64(44100);
+    QTest::newRow("odd times") << qint64(333) << qint64(1777) << qint64(14685) << qint64(63680);
+    QTest::newRow("end past the audio")
+        << qint64(2500) << qint64(9000) << qint64(110250) << qint64(22050);
+}
+
+void TestAudioLoader::rangeIsExact()
+{
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    QFETCH(qint64, firstSample);
+    QFETCH(qint64, length);
+    AVS_QTLoaderFile loader;
+    const Channels channels = loader.loadFile(m_ramp.toStdString(), startMs, endMs);
+    QCOMPARE(channels.size(), std::size_t(2));
+    QCOMPARE(qint64(channels[0].size()), length);
+    QCOMPARE(qint64(channels[1].size()), length);
+    for (qint64 i : {qint64(0), qint64(1), length / 2, length - 1}) {
+        QCOMPARE(channels[0][i], m_rampSamples[2 * (firstSample + i)] / 32768.0);
+        QCOMPARE(channels[1][i], m_rampSamples[2 * (firstSample + i) + 1] / 32768.0);
+    }
+}
+
+void TestAudioLoader::rangePastEnd()
+{
+    AVS_QTLoaderFile loader;
+    QVERIFY(loader.loadFile(m_ramp.toStdString(), 5000, 6000).empty());
+    QVERIFY(loader.loadFile(m_ramp.toStdString(), 2000, 1000).empty());
+}
+
+void TestAudioLoader::workerThread()
+{
+    // The engine calls the loader on its worker thread, which runs the decoder's loop itself.
+    Channels channels;
+    QString failure;
+    QThread *thread = QThread::create([&] {
+        try {
+            AVS_QTLoaderFile loader;
+            channels = loader.loadFile(m_ramp.toStdString(), 1000, 2000);
+        } catch (const std::exception &e) {
+            failure = e.what();
+        }
+    });
+    thread->start();
+    QVERIFY(thread->wait(120000));
+    delete thread;
+    QCOMPARE(failure, QString());
+    QCOMPARE(channels.size(), std::size_t(2));
+    QCOMPARE(channels[0].size(), std::size_t(44100));
+    QCOMPARE(channels[0][0], m_rampSamples[2 * 44100] / 32768.0);
+}
+
+void TestAudioLoader::convertedInputs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("mono wav") << "mono" << 2.0;
+    QTest::newRow("48 kHz wav") << "48k" << 2.0;
+    QTest::newRow("mp4 with aac") << "mp4" << 2.0;
+}
+
+void TestAudioLoader::convertedInputs()
+{
+    QFETCH(QString, kind);
+    QFETCH(double, seconds);
+    QString path;
+    if (kind == "mono")
+        path = TestFixtures::makeWav(m_dir.path(), "mono.wav", seconds, 44100, 1);
+    else if (kind == "48k")
+        path = TestFixtures::makeWav(m_dir.path(), "48k.wav", seconds, 48000, 2);
+    else
+        path = TestFixtures::makeVideo(m_dir.path(), "sound.mp4", seconds);
+    QVERIFY(!path.isEmpty());
+
+    AVS_QTLoaderFile loader;
+    const Channels channels = loader.loadFile(path.toStdString(), 0, qint64(seconds * 1000));
+    QCOMPARE(channels.size(), std::size_t(2));
+    QCOMPARE(channels[1].size(), channels[0].size());
+    const double expected = seconds * 44100;
+    QVERIFY2(std::abs(double(channels[0].size()) - expected) <= 0.02 * expected,
+             qPrintable(QString::number(channels[0].size())));
+    double peak = 0.0;
+    for (double v : channels[0])
+        peak = std::max(peak, std::abs(v));
+    QVERIFY(peak > 0.05 && peak <= 1.0);
+    if (kind == "mono") {
+        QCOMPARE(channels[0].size(), std::size_t(expected));
+        QCOMPARE(channels[0], channels[1]);
+    }
+}
+
+void TestAudioLoader::videoWithoutSound()
+{
+    const QString path = TestFixtures::makeVideo(m_dir.path(), "silent.mp4", 1.0, false);
+    QVERIFY(!path.isEmpty());
+    // The decoder reports an error once it has started; that ends the wait as a failure.
+    verifyFails(path);
+}
+
+void TestAudioLoader::rangeTrimsBuffers()
+{
+    // Buffers of 1000 frames; the range [1500, 3700) cuts into the second and the fourth.
+    DecodedRange range(1500, 3700);
+    for (int k = 0; k < 6 && !range.done(); ++k)
+        QVERIFY(range.add(rampBuffer(k * 1000, 1000, stampOf(k * 1000))));
+    QVERIFY(range.done());
+    const Channels channels = range.take();
+    QCOMPARE(channels.size(), std::size_t(2));
+    QCOMPARE(channels[0].size(), std::size_t(2200));
+    QCOMPARE(channels[1].size(), std::size_t(2200));
+    for (int i : {0, 499, 500, 2199}) {
+        QVERIFY(qAbs(channels[0][i] * 32768 - (1500 + i)) < 1.0);
+        QCOMPARE(channels[1][i], -channels[0][i]);
+    }
+}
+
+void TestAudioLoader::rangePlacesByStamp()
+{
+    // A stamp one sample off is rounding: the stream stays continuous.
+    DecodedRange jitter(0, 300);
+    QVERIFY(jitter.add(rampBuffer(0, 100, stampOf(0))));
+    QVERIFY(jitter.add(rampBuffer(100, 100, stampOf(101))));
+    QVERIFY(jitter.add(rampBuffer(200, 100, stampOf(199))));
+    Channels channels = jitter.take();
+    QCOMPARE(channels[0].size(), std::size_t(300));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(qAbs(channels[0][i] * 32768 - i) < 0.5);
+
+    // A real gap of 10 ms stays silent; the buffer after it sits at its stamp.
+    DecodedRange gap(0, 1000);
+    QVERIFY(gap.add(rampBuffer(1, 100, stampOf(0))));
+    QVERIFY(gap.add(rampBuffer(1, 100, stampOf(541))));
+    channels = gap.take();
+    QCOMPARE(channels[0].size(), std::size_t(641));
+    QCOMPARE(channels[0][300], 0.0);
+    QVERIFY(channels[0][541] != 0.0);
+
+    // Nothing in range: no channels.
+    DecodedRange early(5000, 6000);
+    QVERIFY(early.add(rampBuffer(0, 1000, stampOf(0))));
+    QVERIFY(!early.done());
+    QVERIFY(early.take().empty());
+}
+
+void TestAudioLoader::rangeRefusesFormats()
+{
+    DecodedRange otherRate(0, 1000);
+    QVERIFY(!otherRate.add(rampBuffer(0, 100, 0, 48000)));
+    DecodedRange channelChange(0, 1000);
+    QVERIFY(channelChange.add(rampBuffer(0, 100, stampOf(0))));
+    QVERIFY(!channelChange.add(rampBuffer(100, 100, stampOf(100), 44100, 1)));
+}
+
+void TestAudioLoader::failures_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("text file") << "notes.txt" << QByteArray("just some words\n");
+    QTest::newRow("text named wav") << "fake.wav" << QByteArray("RIFF....not a wave at all");
+    QTest::newRow("missing") << "missing.wav" << QByteArray();
+}
+
+void TestAudioLoader::failures()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    const QString path = m_dir.filePath(fileName);
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    verifyFails(path);
+}
+
+QTEST_GUILESS_MAIN(TestAudioLoader)
+#include "tst_audioloader.moc"
