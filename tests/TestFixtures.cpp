@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 namespace {
@@ -41,8 +42,8 @@ QString TestFixtures::makeWav(const QString &dir, const QString &fileName, doubl
                                .arg(frequency)
                                .arg(sampleRate)
                                .arg(seconds);
-    const bool ok = runFfmpeg({"-f", "lavfi", "-i", source, "-ac", QString::number(channels),
-                               "-c:a", "pcm_s16le", path});
+    const bool ok = runFfmpeg(
+        {"-f", "lavfi", "-i", source, "-ac", QString::number(channels), "-c:a", "pcm_s16le", path});
     return ok ? path : QString();
 }
 
@@ -50,22 +51,33 @@ QString TestFixtures::makeVideo(const QString &dir, const QString &fileName, dou
                                 bool withAudio, const QString &size, int fps)
 {
     const QString path = QDir(dir).filePath(fileName);
-    QStringList arguments{"-f", "lavfi", "-i",
-                          QString("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(fps).arg(seconds)};
+    QStringList arguments{
+        "-f", "lavfi", "-i",
+        QString("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(fps).arg(seconds)};
     if (withAudio)
-        arguments << "-f" << "lavfi" << "-i"
+        arguments << "-f"
+                  << "lavfi"
+                  << "-i"
                   << QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)
-                  << "-c:a" << "aac" << "-ac" << "2";
-    arguments << "-c:v" << "libx264" << "-pix_fmt" << "yuv420p" << "-shortest" << path;
+                  << "-c:a"
+                  << "aac"
+                  << "-ac"
+                  << "2";
+    arguments << "-c:v"
+              << "libx264"
+              << "-pix_fmt"
+              << "yuv420p"
+              << "-shortest" << path;
     return runFfmpeg(arguments) ? path : QString();
 }
 
 QString TestFixtures::makeImage(const QString &dir, const QString &fileName, int width, int height)
 {
     const QString path = QDir(dir).filePath(fileName);
-    const bool ok = runFfmpeg({"-f", "lavfi", "-i",
-                               QString("testsrc2=size=%1x%2:rate=1:duration=1").arg(width).arg(height),
-                               "-frames:v", "1", path});
+    const bool ok =
+        runFfmpeg({"-f", "lavfi", "-i",
+                   QString("testsrc2=size=%1x%2:rate=1:duration=1").arg(width).arg(height),
+                   "-frames:v", "1", path});
     return ok ? path : QString();
 }
 
@@ -74,8 +86,20 @@ QString TestFixtures::makeOnnxModel(const QString &dir, const QString &fileName,
 {
     const QString path = QDir(dir).filePath(fileName);
     const QString script = QStringLiteral(MIRAVO_SOURCE_DIR) + "/tools/make_test_model.py";
-    const bool ok = runTool("/usr/bin/python3", QStringList{script, path, kind, QString::number(F),
-                                                            QString::number(T)}
-                                                    + extra);
+    const bool ok =
+        runTool("/usr/bin/python3",
+                QStringList{script, path, kind, QString::number(F), QString::number(T)} + extra);
     return ok ? path : QString();
+}
+
+QString TestFixtures::makeScript(const QString &dir, const QString &fileName, const QString &body)
+{
+    const QString path = QDir(dir).filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    file.write("#!/bin/sh\n" + body.toUtf8() + "\n");
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    return path;
 }
