@@ -7,6 +7,7 @@
 #include "SRTQTime.h"
 #include "SR_Task.h"
 
+#include <QAudioOutput>
 #include <QDebug>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QVideoSink>
 
 int AVS_Task_QTtool::playerTimeoutMs = 15000;
+int AVS_Task_QTtool::ffmpegTimeoutMs = 20000;
 
 namespace {
 bool loadingEnded(QMediaPlayer::MediaStatus status)
@@ -52,6 +54,10 @@ bool AVS_Task_QTtool::if_hasVideo(AVS_Task &task, QUrl url)
     QMediaPlayer player;
     QVideoSink sink;
     player.setVideoOutput(&sink);
+    // GStreamer fails to load a sound-only file when the player has no audio output to link.
+    QAudioOutput audio;
+    audio.setMuted(true);
+    player.setAudioOutput(&audio);
     player.setSource(url);
 
     if (player.error() == QMediaPlayer::NoError && !loadingEnded(player.mediaStatus())) {
@@ -115,6 +121,7 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
     } else {
         qDebug() << "File is not an image";
         FFMPEG_Strategy runner;
+        runner.probeTimeoutMs = ffmpegTimeoutMs;
         if (!runner.loadFile_sync(path))
             return false;
         size = runner.getSize();

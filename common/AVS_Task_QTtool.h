@@ -28,4 +28,6 @@ public:
 
     // How long the media player may take to load a file before it counts as refused.
     static int playerTimeoutMs;
+    // How long ffmpeg may take to describe a file and decode its thumbnail.
+    static int ffmpegTimeoutMs;
 };
