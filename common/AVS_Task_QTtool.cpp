@@ -43,6 +43,17 @@ std::string suffixOrInput(const QString &setting, const QFileInfo &input)
     return setting.toStdString();
 }
 
+// What both probes set on a task they accept: the whole file as range, name, path, Waiting.
+template<typename Task> void fillAccepted(Task &task, const QString &path, qint64 duration)
+{
+    task.inTimeMs = 0;
+    task.outTimeMs = duration;
+    task.durationMs = duration;
+    task.setName(QFileInfo(path).baseName().toStdString());
+    task.setUrl(path.toStdString());
+    task.set_stateWaiting();
+}
+
 QString timeText(qint64 ms)
 {
     return SRTQTime(ms).toString(QStringLiteral("hh:mm:ss"));
@@ -86,12 +97,7 @@ bool AVS_Task_QTtool::if_hasVideo(AVS_Task &task, QUrl url)
 
     const QString path = url.path(QUrl::FullyDecoded);
     const QFileInfo info(path);
-    task.inTimeMs = 0;
-    task.outTimeMs = duration;
-    task.durationMs = duration;
-    task.setName(info.baseName().toStdString());
-    task.setUrl(path.toStdString());
-    task.set_stateWaiting();
+    fillAccepted(task, path, duration);
     // The sink has usually seen no frame yet when loading ends, so ask the player too.
     const QSize frame = sink.videoSize();
     const bool video = player.hasVideo() || (frame.width() > 0 && frame.height() > 0);
@@ -132,12 +138,7 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
         kind = TaskMediaType::Video;
     }
 
-    task.inTimeMs = 0;
-    task.outTimeMs = duration;
-    task.durationMs = duration;
-    task.setName(info.baseName().toStdString());
-    task.setUrl(path.toStdString());
-    task.set_stateWaiting();
+    fillAccepted(task, path, duration);
     task.mediaType = kind;
     task.mediaSize = size;
     task.thumbnail = thumbnail;
