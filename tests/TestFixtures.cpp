@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 namespace {
@@ -89,4 +90,16 @@ QString TestFixtures::makeOnnxModel(const QString &dir, const QString &fileName,
         runTool("/usr/bin/python3",
                 QStringList{script, path, kind, QString::number(F), QString::number(T)} + extra);
     return ok ? path : QString();
+}
+
+QString TestFixtures::makeScript(const QString &dir, const QString &fileName, const QString &body)
+{
+    const QString path = QDir(dir).filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    file.write("#!/bin/sh\n" + body.toUtf8() + "\n");
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    return path;
 }

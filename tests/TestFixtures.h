@@ -27,4 +27,7 @@ public:
     // or an empty text when the model could not be made.
     static QString makeOnnxModel(const QString &dir, const QString &fileName, const QString &kind,
                                  int F, int T, const QStringList &extra = {});
+
+    // An executable shell script ("#!/bin/sh" and body): a stand-in for a helper program.
+    static QString makeScript(const QString &dir, const QString &fileName, const QString &body);
 };

@@ -1,0 +1,211 @@
+#include "AVS_Task_QTtool.h"
+
+#include "AVS_Task.h"
+#include "FFMPEG_Strategy.h"
+#include "FileRevealer.h"
+#include "Globals.h"
+#include "SRTQTime.h"
+#include "SR_Task.h"
+
+#include <QAudioOutput>
+#include <QDebug>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QMediaPlayer>
+#include <QSettings>
+#include <QTimer>
+#include <QVideoSink>
+
+int AVS_Task_QTtool::playerTimeoutMs = 15000;
+int AVS_Task_QTtool::ffmpegTimeoutMs = 20000;
+
+namespace {
+bool loadingEnded(QMediaPlayer::MediaStatus status)
+{
+    switch (status) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferingMedia:
+    case QMediaPlayer::BufferedMedia:
+    case QMediaPlayer::EndOfMedia:
+    case QMediaPlayer::InvalidMedia:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Suffix rule shared by both probes: "default" or nothing keeps the input's own suffix.
+std::string suffixOrInput(const QString &setting, const QFileInfo &input)
+{
+    if (setting.isEmpty() || setting == QLatin1String("default"))
+        return input.suffix().toStdString();
+    return setting.toStdString();
+}
+
+// What both probes set on a task they accept: the whole file as range, name, path, Waiting.
+template<typename Task> void fillAccepted(Task &task, const QString &path, qint64 duration)
+{
+    task.inTimeMs = 0;
+    task.outTimeMs = duration;
+    task.durationMs = duration;
+    task.setName(QFileInfo(path).baseName().toStdString());
+    task.setUrl(path.toStdString());
+    task.set_stateWaiting();
+}
+
+QString timeText(qint64 ms)
+{
+    return SRTQTime(ms).toString(QStringLiteral("hh:mm:ss"));
+}
+} // namespace
+
+bool AVS_Task_QTtool::if_hasVideo(AVS_Task &task, QUrl url)
+{
+    QMediaPlayer player;
+    QVideoSink sink;
+    player.setVideoOutput(&sink);
+    // GStreamer fails to load a sound-only file when the player has no audio output to link.
+    QAudioOutput audio;
+    audio.setMuted(true);
+    player.setAudioOutput(&audio);
+    player.setSource(url);
+
+    if (player.error() == QMediaPlayer::NoError && !loadingEnded(player.mediaStatus())) {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop,
+                         [&loop](QMediaPlayer::MediaStatus status) {
+                             if (loadingEnded(status))
+                                 loop.quit();
+                         });
+        QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
+        limit.start(playerTimeoutMs);
+        // No drops or clicks may reach the pages while a probe is half done.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!limit.isActive()) {
+            qDebug() << "媒体加载超时" << url;
+            return false;
+        }
+    }
+
+    const qint64 duration = player.duration();
+    if (player.error() != QMediaPlayer::NoError || duration <= 0)
+        return false;
+
+    const QString path = url.path(QUrl::FullyDecoded);
+    const QFileInfo info(path);
+    fillAccepted(task, path, duration);
+    // The sink has usually seen no frame yet when loading ends, so ask the player too.
+    const QSize frame = sink.videoSize();
+    const bool video = player.hasVideo() || (frame.width() > 0 && frame.height() > 0);
+    task.mediaType = video ? TaskMediaType::Video : TaskMediaType::Audio;
+
+    const QSettings settings(ORGANIZATION_Name, APPLICATION_Name);
+    task.outSuffix =
+        suffixOrInput(settings.value(QSettings_KEY_AVS_OutType_suffix).toString(), info);
+    qDebug() << "时长" << duration;
+    return true;
+}
+
+bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
+{
+    const QString path = url.path(QUrl::FullyDecoded);
+    const QFileInfo info(path);
+    QSize size;
+    qint64 duration = 0;
+    QImage thumbnail;
+    int kind = TaskMediaType::Image;
+
+    QImage image;
+    if (image.load(path)) {
+        qDebug() << "File is an image";
+        size = image.size();
+        thumbnail = image.scaled(160, 90, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    } else {
+        qDebug() << "File is not an image";
+        FFMPEG_Strategy runner;
+        runner.probeTimeoutMs = ffmpegTimeoutMs;
+        if (!runner.loadFile_sync(path))
+            return false;
+        size = runner.getSize();
+        duration = runner.getDuration();
+        if (size.width() < 1 || size.height() < 1 || duration < 1)
+            return false;
+        thumbnail = runner.ThumbnailImage(160, 90);
+        kind = TaskMediaType::Video;
+    }
+
+    fillAccepted(task, path, duration);
+    task.mediaType = kind;
+    task.mediaSize = size;
+    task.thumbnail = thumbnail;
+
+    const QSettings settings(ORGANIZATION_Name, APPLICATION_Name);
+    task.modelDir = settings.value(QSettings_KEY_SR_model_save_path).toString();
+    task.modelName = settings.value(QSettings_KEY_SR01_selection_model_name).toString();
+    if (kind == TaskMediaType::Image) {
+        const bool jpg =
+            settings.value(QSettings_KEY_SR_Image_OutType).toString() == QLatin1String("jpg");
+        task.outSuffix = jpg ? "jpg" : "png";
+    } else {
+        task.outSuffix =
+            suffixOrInput(settings.value(QSettings_KEY_SR_Video_OutType).toString(), info);
+    }
+    task.modelKind = 0;
+    return true;
+}
+
+QString AVS_Task_QTtool::getShowInfo(AVS_Task *task)
+{
+    QString text =
+        "TimeRange: " + timeText(task->inTimeMs) + "<->" + timeText(task->outTimeMs) + "\n";
+    text += "media: ";
+    if (task->mediaType == TaskMediaType::Audio)
+        text += "audio";
+    else if (task->mediaType == TaskMediaType::Video)
+        text += "video";
+    text += "\n";
+    if (task->modelKind == 0) {
+        text += "type: " + QString::number(task->modelKind) + " [";
+        for (const AVS_MDXNet_Models_Type type : task->modelTypes)
+            text += " " + QString::number(int(type)) + ",";
+        text += "]\n";
+    }
+    text += "out type: " + QString::fromStdString(task->outSuffix) + "\n";
+    return text;
+}
+
+QString AVS_Task_QTtool::getShowInfo(SR_Task *task)
+{
+    QString text;
+    if (task->mediaType == TaskMediaType::Video)
+        text += "TimeRange: " + timeText(task->inTimeMs) + "<->" + timeText(task->outTimeMs) + "\n";
+    text += "media: ";
+    if (task->mediaType == TaskMediaType::Image)
+        text += "image";
+    else if (task->mediaType == TaskMediaType::Video)
+        text += "video";
+    text += "\n";
+    if (task->modelKind == 0)
+        text += "type: " + QString::number(task->modelKind) + " [" + task->modelName + "]\n";
+    const auto scale = SR_Models_scale_map.find(task->modelName.toStdString());
+    if (scale != SR_Models_scale_map.end() && !scale->second.empty())
+        text += "scaled: " + QString::number(scale->second.front()) + "\n";
+    text += "out type: " + QString::fromStdString(task->outSuffix) + "\n";
+    return text;
+}
+
+QString AVS_Task_QTtool::getShowInfo(TaskBasis *)
+{
+    return QString();
+}
+
+void AVS_Task_QTtool::showFileFromFinder(QList<QString> &paths)
+{
+    qDebug() << "mac";
+    qDebug() << (QStringList{QStringLiteral("-R")} + paths);
+    FileRevealer::reveal(paths);
+}

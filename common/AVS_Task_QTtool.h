@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+class AVS_Task;
+class SR_Task;
+class TaskBasis;
+
+// Turns a file the user added into a ready task, describes a task in its row and reveals files
+// in the file manager. Static operations only.
+class AVS_Task_QTtool
+{
+public:
+    AVS_Task_QTtool() = delete;
+
+    // Audio separation: accepts anything the media player loads with a positive duration.
+    static bool if_hasVideo(AVS_Task &task, QUrl url);
+    // Super-resolution: accepts an image, or a video with a picture size and a duration.
+    static bool SR_if_hasVideo(SR_Task &task, QUrl url);
+
+    static QString getShowInfo(AVS_Task *task);
+    static QString getShowInfo(SR_Task *task);
+    static QString getShowInfo(TaskBasis *task);
+
+    static void showFileFromFinder(QList<QString> &paths);
+
+    // How long the media player may take to load a file before it counts as refused.
+    static int playerTimeoutMs;
+    // How long ffmpeg may take to describe a file and decode its thumbnail.
+    static int ffmpegTimeoutMs;
+};

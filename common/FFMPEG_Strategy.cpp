@@ -1,0 +1,236 @@
+#include "FFMPEG_Strategy.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+const QRegularExpression
+    durationPattern(QStringLiteral("\\sDuration: (\\d\\d):(\\d\\d):(\\d\\d\\.\\d\\d)"));
+const QRegularExpression timePattern(QStringLiteral("\\stime=(\\d\\d):(\\d\\d):(\\d\\d\\.\\d\\d)"));
+const QRegularExpression outputPattern(QStringLiteral("Output \\#\\d+, (.+)"));
+const QRegularExpression videoSizePattern(QStringLiteral("\\sStream.*Video:.*\\b(\\d+)x(\\d+)\\b"));
+
+constexpr int thumbWidth = 160;
+constexpr int thumbHeight = 90;
+constexpr int waitSliceMs = 100;
+
+// hh:mm:ss.xx in single precision, as ffmpeg's clock texts have always been read here.
+float clockSeconds(const QRegularExpressionMatch &match)
+{
+    const int h = match.captured(1).toInt();
+    const int m = match.captured(2).toInt();
+    const float s = match.captured(3).toFloat();
+    return s + float(m * 60 + h * 3600);
+}
+
+qint64 clockMs(const QRegularExpressionMatch &match)
+{
+    const float ms = clockSeconds(match) * 1000.0f;
+    return qint64(ms);
+}
+
+// Waits for a child in slices until it ends, `stop` says so or timeoutMs passes (-1: no limit).
+// True when it ended by itself.
+template<typename Stop> bool waitSliced(QProcess &child, int timeoutMs, Stop stop)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (child.state() != QProcess::NotRunning) {
+        if (child.waitForFinished(waitSliceMs))
+            break;
+        if (stop() || (timeoutMs >= 0 && clock.hasExpired(timeoutMs))) {
+            child.kill();
+            child.waitForFinished(30000);
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+FFMPEG_Strategy::FFMPEG_Strategy(QObject *parent)
+    : QObject(parent)
+    , process(new QProcess(this))
+    , ffmpegPath(defaultFfmpegPath())
+{
+    connect(process, &QProcess::readyReadStandardError, this,
+            &FFMPEG_Strategy::onReadyReadStandardError);
+    // Nothing reads the conversion's standard output; drop it so it cannot pile up.
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this] { process->readAllStandardOutput(); });
+    connect(process, &QProcess::finished, this, [this](int, QProcess::ExitStatus) {
+        qDebug() << "ffmpeg进程完成";
+        emit finished();
+    });
+}
+
+QString FFMPEG_Strategy::defaultFfmpegPath()
+{
+    const QString overridden = qEnvironmentVariable("MIRAVO_FFMPEG");
+    if (!overridden.isEmpty())
+        return overridden;
+    return QCoreApplication::applicationDirPath() + "/../Resources/ffmpeg";
+}
+
+bool FFMPEG_Strategy::stopRequested() const
+{
+    return stopFlag && stopFlag->load();
+}
+
+bool FFMPEG_Strategy::runProcess(QList<QString> args, int mode)
+{
+    success = false;
+    canceled = false;
+    this->mode = mode;
+    m_pendingLine.clear();
+    m_outputSeen = false;
+
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->start(ffmpegPath, args, QIODevice::ReadWrite);
+    if (!process->waitForStarted(-1))
+        return false;
+    // With no input, ffmpeg answers "no" to any question instead of waiting for a key.
+    process->closeWriteChannel();
+
+    m_running = true;
+    const bool ended = waitSliced(*process, -1, [this] { return canceled || stopRequested(); });
+    m_running = false;
+    if (!ended)
+        canceled = true;
+
+    feedStandardError(process->readAllStandardError());
+    completeRun(process->exitStatus(), process->exitCode());
+    if (canceled)
+        success = false;
+    return ended && !canceled;
+}
+
+void FFMPEG_Strategy::cancel()
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    canceled = true;
+    process->kill();
+    // Inside runProcess the slice loop sees the end; waiting here would nest in its wait.
+    if (!m_running)
+        process->waitForFinished(30000);
+}
+
+void FFMPEG_Strategy::onReadyReadStandardError()
+{
+    feedStandardError(process->readAllStandardError());
+}
+
+void FFMPEG_Strategy::feedStandardError(const QByteArray &bytes)
+{
+    m_pendingLine += bytes;
+    // Progress lines end in a carriage return, the others in a line feed.
+    qsizetype end = m_pendingLine.size();
+    while (end > 0 && m_pendingLine[end - 1] != '\n' && m_pendingLine[end - 1] != '\r')
+        --end;
+    if (end == 0)
+        return;
+    const QString chunk = QString::fromLocal8Bit(m_pendingLine.constData(), end);
+    m_pendingLine.remove(0, end);
+    parseChunk(chunk);
+}
+
+void FFMPEG_Strategy::completeRun(QProcess::ExitStatus status, int exitCode)
+{
+    if (!m_pendingLine.isEmpty()) {
+        const QString rest = QString::fromLocal8Bit(m_pendingLine);
+        m_pendingLine.clear();
+        parseChunk(rest);
+    }
+    success = m_outputSeen && status == QProcess::NormalExit && exitCode == 0;
+}
+
+void FFMPEG_Strategy::parseChunk(const QString &chunk)
+{
+    const QRegularExpressionMatch duration = durationPattern.match(chunk);
+    if (duration.hasMatch())
+        durationMs = clockMs(duration);
+
+    const QRegularExpressionMatch time = timePattern.match(chunk);
+    if (time.hasMatch() && durationMs > 0) {
+        const float done = clockSeconds(time) * 1000.0f;
+        const float ratio = done / float(durationMs);
+        emit progress(std::clamp(ratio, 0.0f, 1.0f), mode);
+    }
+
+    if (outputPattern.match(chunk).hasMatch())
+        m_outputSeen = true;
+}
+
+bool FFMPEG_Strategy::loadFile_sync(QString path)
+{
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::SeparateChannels);
+    probe.start(ffmpegPath,
+                {"-i", path, "-vf", "select='eq(n,1)',scale=w=160:h=90", "-vframes", "1", "-f",
+                 "image2pipe", "-pix_fmt", "rgb24", "-vcodec", "rawvideo", "-"});
+    if (!probe.waitForStarted(-1))
+        return false;
+    probe.closeWriteChannel();
+    if (!waitSliced(probe, probeTimeoutMs, [] { return false; })) {
+        qDebug() << "ffmpeg探测超时" << path;
+        return false;
+    }
+    probeText = QString::fromUtf8(probe.readAllStandardError());
+    stdoutData = probe.readAllStandardOutput();
+    qDebug().noquote() << probeText;
+    return true;
+}
+
+QSize FFMPEG_Strategy::getSize()
+{
+    const QRegularExpressionMatch match = videoSizePattern.match(probeText);
+    if (!match.hasMatch())
+        return QSize(-1, -1);
+    const int width = match.captured(1).toInt();
+    const int height = match.captured(2).toInt();
+    qDebug() << "Width: " << width << "Height: " << height;
+    return QSize(width, height);
+}
+
+qint64 FFMPEG_Strategy::getDuration()
+{
+    const QRegularExpressionMatch match = durationPattern.match(probeText);
+    if (!match.hasMatch())
+        return -1;
+    const qint64 ms = clockMs(match);
+    qDebug() << "Duration: " << ms;
+    return ms;
+}
+
+QImage FFMPEG_Strategy::ThumbnailImage(int, int)
+{
+    QImage image(thumbWidth, thumbHeight, QImage::Format_RGB888);
+    image.fill(Qt::black);
+    const qsizetype lineBytes = thumbWidth * 3;
+    const char *source = stdoutData.constData();
+    qsizetype left = stdoutData.size();
+    for (int y = 0; y < thumbHeight && left > 0; ++y) {
+        const qsizetype n = std::min(left, lineBytes);
+        std::memcpy(image.scanLine(y), source, size_t(n));
+        source += n;
+        left -= n;
+    }
+    return image;
+}
+
+void FFMPEG_Strategy::loadFfmpegBin()
+{
+    QProcess child;
+    child.start(ffmpegPath, {"-version"});
+    if (!child.waitForStarted(-1))
+        return;
+    child.closeWriteChannel();
+    waitSliced(child, probeTimeoutMs, [] { return false; });
+    child.readAllStandardError();
+}

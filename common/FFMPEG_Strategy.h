@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+
+// Runs the bundled ffmpeg as a child process, one run at a time, blocking the calling thread.
+// Progress comes from the child's standard error; `success` tells whether an output was written.
+// It also probes a media file for its picture size, duration and a 160 x 90 thumbnail.
+class FFMPEG_Strategy : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FFMPEG_Strategy(QObject *parent = nullptr);
+
+    // Starts ffmpeg with args and waits for it to end, in 100 ms slices. Between slices it
+    // reads *stopFlag (when set) and kills the child once it is true. True when the child
+    // started and ended by itself; false when it could not start or was stopped.
+    bool runProcess(QList<QString> args, int mode);
+    // Kills the running child. Call it from the thread that runs runProcess (for example from a
+    // progress handler); runProcess then returns promptly.
+    void cancel();
+
+    // Probes one file: a raw 160 x 90 RGB frame on standard output and ffmpeg's description
+    // of the input on standard error. False when ffmpeg did not start or did not end within
+    // probeTimeoutMs (the child is killed then).
+    bool loadFile_sync(QString path);
+    QSize getSize();
+    qint64 getDuration();
+    QImage ThumbnailImage(int, int);
+    void loadFfmpegBin();
+
+    // The reading step of runProcess, open for callers that hold captured output: feeds
+    // standard-error bytes (only whole lines are parsed; the rest waits for more bytes), and
+    // ends the run with the child's exit, which settles `success`.
+    void feedStandardError(const QByteArray &bytes);
+    void completeRun(QProcess::ExitStatus status, int exitCode);
+
+    // MIRAVO_FFMPEG when set, else <application folder>/../Resources/ffmpeg.
+    static QString defaultFfmpegPath();
+
+    QString probeText;
+    QByteArray stdoutData;
+    QProcess *process;
+    QString ffmpegPath;
+    qint64 durationMs = 0;
+    bool success = false; // output header seen and a normal exit with code 0
+    int mode = -1;
+
+    std::atomic<bool> *stopFlag = nullptr; // not owned; read between wait slices
+    bool canceled = false;                 // the last run was stopped
+    int probeTimeoutMs = 20000;
+
+signals:
+    void progress(float ratio, int mode);
+    void finished();
+
+private slots:
+    void onReadyReadStandardError();
+
+private:
+    void parseChunk(const QString &chunk);
+    bool stopRequested() const;
+
+    QByteArray m_pendingLine; // standard error after the last line end
+    bool m_outputSeen = false;
+    bool m_running = false;
+};

@@ -1,0 +1,338 @@
+#include "AVS_Task.h"
+#include "AVS_Task_QTtool.h"
+#include "FileRevealer.h"
+#include "Globals.h"
+#include "SR_Task.h"
+#include "TestFixtures.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Media probing of new tasks, the rows' info text and revealing files.
+class TestProbe : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void audioProbe_data();
+    void audioProbe();
+    void srProbe_data();
+    void srProbe();
+    void probeTimeLimits();
+    void avsShowInfo_data();
+    void avsShowInfo();
+    void srShowInfo_data();
+    void srShowInfo();
+    void reveal();
+
+private:
+    QString media(const QString &kind);
+
+    QTemporaryDir m_dir;
+    QMap<QString, QString> m_files;
+};
+
+void TestProbe::initTestCase()
+{
+    const QString d = m_dir.path();
+    m_files["song.flac"] = d + "/song.flac";
+    QVERIFY(
+        TestFixtures::runFfmpeg({"-f", "lavfi", "-i", "sine=duration=1", m_files["song.flac"]}));
+    m_files["tone.wav"] = TestFixtures::makeWav(d, "tone.wav", 1.0);
+    m_files["clip.mp4"] = TestFixtures::makeVideo(d, "clip.mp4", 1.0);
+    m_files["silent.mp4"] = TestFixtures::makeVideo(d, "silent.mp4", 1.0, false);
+    m_files["picture.png"] = TestFixtures::makeImage(d, "picture.png", 320, 90);
+    m_files["one.frame.mp4"] =
+        TestFixtures::makeVideo(d, "one.frame.mp4", 1.0 / 25, false, "64x36", 25);
+    m_files["notes.txt"] = d + "/notes.txt";
+    QFile text(m_files["notes.txt"]);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not media at all\n");
+    text.close();
+    m_files["missing.mp4"] = d + "/missing.mp4";
+    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
+        QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
+}
+
+void TestProbe::init()
+{
+    QSettings(ORGANIZATION_Name, APPLICATION_Name).clear();
+    AVS_Task_QTtool::playerTimeoutMs = 15000;
+    AVS_Task_QTtool::ffmpegTimeoutMs = 20000;
+}
+
+QString TestProbe::media(const QString &kind)
+{
+    return m_files.value(kind);
+}
+
+void TestProbe::audioProbe_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("mediaType");
+    QTest::addColumn<QString>("suffix");
+
+    QTest::newRow("audio, default keeps flac") << "song.flac"
+                                               << "default" << true << 2 << "flac";
+    QTest::newRow("audio, no setting keeps wav") << "tone.wav"
+                                                 << "" << true << 2 << "wav";
+    QTest::newRow("video with sound, mp3") << "clip.mp4"
+                                           << "mp3" << true << 0 << "mp3";
+    QTest::newRow("video without sound") << "silent.mp4"
+                                         << "default" << true << 0 << "mp4";
+    QTest::newRow("image") << "picture.png"
+                           << "default" << false << 0 << "";
+    QTest::newRow("text") << "notes.txt"
+                          << "default" << false << 0 << "";
+    QTest::newRow("missing") << "missing.mp4"
+                             << "default" << false << 0 << "";
+}
+
+void TestProbe::audioProbe()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, setting);
+    QFETCH(bool, accepted);
+    QFETCH(int, mediaType);
+    QFETCH(QString, suffix);
+
+    if (!setting.isEmpty())
+        QSettings(ORGANIZATION_Name, APPLICATION_Name)
+            .setValue(QSettings_KEY_AVS_OutType_suffix, setting);
+    const QString path = media(file);
+    AVS_Task task;
+    QCOMPARE(AVS_Task_QTtool::if_hasVideo(task, QUrl::fromLocalFile(path)), accepted);
+    if (!accepted) {
+        QCOMPARE(task.getState(), int(TaskState::NotSet));
+        QCOMPARE(task.getName(), std::string("name"));
+        QCOMPARE(task.durationMs, int64_t(-1));
+        return;
+    }
+    QCOMPARE(task.getState(), int(TaskState::Waiting));
+    QCOMPARE(task.mediaType, mediaType);
+    QCOMPARE(QString::fromStdString(task.outSuffix), suffix);
+    QCOMPARE(QString::fromStdString(task.getUrl()), path);
+    QCOMPARE(QString::fromStdString(task.getName()), file.section('.', 0, 0));
+    QVERIFY(qAbs(task.durationMs - 1000) <= 100);
+    QCOMPARE(task.outTimeMs, task.durationMs);
+    QCOMPARE(task.inTimeMs, int64_t(0));
+}
+
+void TestProbe::srProbe_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("imageSetting");
+    QTest::addColumn<QString>("videoSetting");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("mediaType");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("suffix");
+
+    QTest::newRow("image, jpg") << "picture.png"
+                                << "jpg"
+                                << "" << true << 1 << QSize(320, 90) << "jpg";
+    QTest::newRow("image, JPG") << "picture.png"
+                                << "JPG"
+                                << "" << true << 1 << QSize(320, 90) << "png";
+    QTest::newRow("image, jpeg") << "picture.png"
+                                 << "jpeg"
+                                 << "" << true << 1 << QSize(320, 90) << "png";
+    QTest::newRow("video, default") << "clip.mp4"
+                                    << ""
+                                    << "default" << true << 0 << QSize(64, 36) << "mp4";
+    QTest::newRow("video, mov") << "clip.mp4"
+                                << ""
+                                << "mov" << true << 0 << QSize(64, 36) << "mov";
+    QTest::newRow("one-frame video") << "one.frame.mp4"
+                                     << ""
+                                     << "" << true << 0 << QSize(64, 36) << "mp4";
+    QTest::newRow("audio only") << "tone.wav"
+                                << ""
+                                << "" << false << 0 << QSize() << "";
+    QTest::newRow("text") << "notes.txt"
+                          << ""
+                          << "" << false << 0 << QSize() << "";
+    QTest::newRow("missing") << "missing.mp4"
+                             << ""
+                             << "" << false << 0 << QSize() << "";
+}
+
+void TestProbe::srProbe()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, imageSetting);
+    QFETCH(QString, videoSetting);
+    QFETCH(bool, accepted);
+    QFETCH(int, mediaType);
+    QFETCH(QSize, size);
+    QFETCH(QString, suffix);
+
+    QSettings settings(ORGANIZATION_Name, APPLICATION_Name);
+    settings.setValue(QSettings_KEY_SR_Image_OutType, imageSetting);
+    settings.setValue(QSettings_KEY_SR_Video_OutType, videoSetting);
+    settings.setValue(QSettings_KEY_SR_model_save_path, "/models");
+    settings.setValue(QSettings_KEY_SR01_selection_model_name, "realesrgan-x4plus");
+    settings.sync();
+
+    SR_Task task;
+    task.modelKind = 3;
+    QCOMPARE(AVS_Task_QTtool::SR_if_hasVideo(task, QUrl::fromLocalFile(media(file))), accepted);
+    if (!accepted) {
+        QCOMPARE(task.getState(), int(TaskState::NotSet));
+        QCOMPARE(task.modelKind, 3);
+        QVERIFY(task.thumbnail.isNull());
+        return;
+    }
+    QCOMPARE(task.getState(), int(TaskState::Waiting));
+    QCOMPARE(task.mediaType, mediaType);
+    QCOMPARE(task.mediaSize, size);
+    QCOMPARE(QString::fromStdString(task.outSuffix), suffix);
+    QCOMPARE(task.modelDir, QString("/models"));
+    QCOMPARE(task.modelName, QString("realesrgan-x4plus"));
+    QCOMPARE(task.modelKind, 0);
+    QCOMPARE(QString::fromStdString(task.getName()), file.section('.', 0, 0));
+    if (mediaType == 1) {
+        QCOMPARE(task.thumbnail.size(), QSize(160, 45));
+        QCOMPARE(task.durationMs, int64_t(0));
+        QCOMPARE(task.outTimeMs, int64_t(0));
+        return;
+    }
+    QCOMPARE(task.thumbnail.size(), QSize(160, 90));
+    QVERIFY(task.durationMs > 0);
+    QCOMPARE(task.outTimeMs, task.durationMs);
+    // The probe asks for the second frame; a one-frame video leaves the thumbnail black.
+    const bool black = task.thumbnail.pixel(80, 45) == qRgb(0, 0, 0) &&
+                       task.thumbnail.pixel(10, 10) == qRgb(0, 0, 0);
+    QCOMPARE(black, file == "one.frame.mp4");
+}
+
+void TestProbe::probeTimeLimits()
+{
+    // A media player that has not finished loading when the limit passes refuses the file.
+    AVS_Task_QTtool::playerTimeoutMs = 1;
+    AVS_Task avs;
+    QVERIFY(!AVS_Task_QTtool::if_hasVideo(avs, QUrl::fromLocalFile(media("clip.mp4"))));
+    QCOMPARE(avs.getState(), int(TaskState::NotSet));
+
+    // An ffmpeg that never ends is killed at the limit and refuses the file.
+    const QString hanging =
+        TestFixtures::makeScript(m_dir.path(), "hanging-ffmpeg", "exec sleep 60");
+    qputenv("MIRAVO_FFMPEG", hanging.toLocal8Bit());
+    AVS_Task_QTtool::ffmpegTimeoutMs = 300;
+    SR_Task sr;
+    const bool accepted =
+        AVS_Task_QTtool::SR_if_hasVideo(sr, QUrl::fromLocalFile(media("clip.mp4")));
+    qunsetenv("MIRAVO_FFMPEG");
+    QVERIFY(!accepted);
+    QCOMPARE(sr.getState(), int(TaskState::NotSet));
+}
+
+void TestProbe::avsShowInfo_data()
+{
+    QTest::addColumn<int>("mediaType");
+    QTest::addColumn<int>("modelKind");
+    QTest::addColumn<QList<int>>("stems");
+    QTest::addColumn<qint64>("outMs");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("audio, both stems")
+        << 2 << 0 << QList<int>{0, 1} << qint64(205000)
+        << "TimeRange: 00:00:00<->00:03:25\nmedia: audio\ntype: 0 [ 0, 1,]\nout type: mp3\n";
+    QTest::newRow("video, no stems")
+        << 0 << 0 << QList<int>{} << qint64(1500)
+        << "TimeRange: 00:00:00<->00:00:01\nmedia: video\ntype: 0 []\nout type: mp3\n";
+    QTest::newRow("other model kind, other media")
+        << 1 << 1 << QList<int>{1} << qint64(0)
+        << "TimeRange: 00:00:00<->00:00:00\nmedia: \nout type: mp3\n";
+    QTest::newRow("a day or more")
+        << 2 << 0 << QList<int>{1} << qint64(86400000)
+        << "TimeRange: 00:00:00<->\nmedia: audio\ntype: 0 [ 1,]\nout type: mp3\n";
+}
+
+void TestProbe::avsShowInfo()
+{
+    QFETCH(int, mediaType);
+    QFETCH(int, modelKind);
+    QFETCH(QList<int>, stems);
+    QFETCH(qint64, outMs);
+    QFETCH(QString, text);
+
+    AVS_Task task;
+    task.mediaType = mediaType;
+    task.modelKind = modelKind;
+    for (int stem : stems)
+        task.modelTypes.push_back(AVS_MDXNet_Models_Type(stem));
+    task.inTimeMs = 0;
+    task.outTimeMs = outMs;
+    task.outSuffix = "mp3";
+    QCOMPARE(AVS_Task_QTtool::getShowInfo(&task), text);
+    QVERIFY(AVS_Task_QTtool::getShowInfo(static_cast<TaskBasis *>(&task)).isEmpty());
+}
+
+void TestProbe::srShowInfo_data()
+{
+    QTest::addColumn<int>("mediaType");
+    QTest::addColumn<int>("modelKind");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("image, known model")
+        << 1 << 0 << "realesrgan-x4plus"
+        << "media: image\ntype: 0 [realesrgan-x4plus]\nscaled: 4\nout type: png\n";
+    QTest::newRow("video, x2 model")
+        << 0 << 0 << "realesr-animevideov3-x2"
+        << "TimeRange: 00:00:01<->00:01:01\nmedia: video\ntype: 0 [realesr-animevideov3-x2]\n"
+           "scaled: 2\nout type: png\n";
+    QTest::newRow("unknown model") << 1 << 0 << "mine"
+                                   << "media: image\ntype: 0 [mine]\nout type: png\n";
+    QTest::newRow("other model kind") << 1 << 2 << "realesrgan-x4plus"
+                                      << "media: image\nscaled: 4\nout type: png\n";
+}
+
+void TestProbe::srShowInfo()
+{
+    QFETCH(int, mediaType);
+    QFETCH(int, modelKind);
+    QFETCH(QString, model);
+    QFETCH(QString, text);
+
+    SR_Task task;
+    task.mediaType = mediaType;
+    task.modelKind = modelKind;
+    task.modelName = model;
+    task.inTimeMs = 1000;
+    task.outTimeMs = 61000;
+    task.outSuffix = "png";
+    QCOMPARE(AVS_Task_QTtool::getShowInfo(&task), text);
+}
+
+void TestProbe::reveal()
+{
+    QList<QPair<FileRevealer::Action, QStringList>> shown;
+    FileRevealer::setHandler([&shown](FileRevealer::Action action, const QStringList &paths) {
+        shown.append({action, paths});
+    });
+    QList<QString> paths{media("tone.wav"), media("clip.mp4")};
+    AVS_Task_QTtool::showFileFromFinder(paths);
+    QList<QString> none;
+    AVS_Task_QTtool::showFileFromFinder(none);
+    FileRevealer::openFolder(m_dir.path());
+    FileRevealer::setHandler({});
+
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[0].first, FileRevealer::Action::SelectItems);
+    QCOMPARE(shown[0].second, QStringList(paths));
+    QCOMPARE(shown[1].first, FileRevealer::Action::SelectItems);
+    QVERIFY(shown[1].second.isEmpty());
+    QCOMPARE(shown[2].first, FileRevealer::Action::OpenFolder);
+    QCOMPARE(shown[2].second, QStringList{m_dir.path()});
+}
+
+QTEST_MAIN(TestProbe)
+#include "tst_probe.moc"
