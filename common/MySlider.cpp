@@ -49,9 +49,10 @@ void MySlider::mousePressEvent(QMouseEvent *event)
 void MySlider::mouseMoveEvent(QMouseEvent *event)
 {
     // A groove without width (never painted, or too narrow) gives no ratio.
-    if (grabbed != GrabNone && grooveRect.width() > 0) {
+    const int span = grooveSpan();
+    if (grabbed != GrabNone && span > 0) {
         const int x = event->position().toPoint().x();
-        const double r = double(x - grooveRect.left()) / double(grooveRect.width());
+        const double r = double(x - grooveRect.left()) / double(span);
         switch (grabbed) {
         case GrabNow:
             nowTime_r = std::clamp(r, 0.0, 1.0);
@@ -77,6 +78,12 @@ void MySlider::mouseReleaseEvent(QMouseEvent *event)
     QSlider::mouseReleaseEvent(event);
 }
 
+int MySlider::grooveSpan() const
+{
+    // Ratio 0 is the groove's first pixel and ratio 1 its last.
+    return grooveRect.isNull() ? 0 : grooveRect.right() - grooveRect.left();
+}
+
 void MySlider::emitGrabbed()
 {
     switch (grabbed) {
@@ -99,7 +106,7 @@ void MySlider::paintEvent(QPaintEvent * /*event*/)
     const int w = width();
     const int h = height();
     grooveRect = QRect(QPoint(10, h - 10), QPoint(w - 11, h - 5));
-    const int gw = grooveRect.width();
+    const int gw = grooveSpan();
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -37,6 +37,7 @@ private:
     enum Grab : qint8 { GrabNone = 0, GrabIn = 10, GrabOut = 20, GrabNow = 30 };
 
     void emitGrabbed();
+    int grooveSpan() const;
 
     double inTime_r = 0;
     double outTime_r = 1.0;
