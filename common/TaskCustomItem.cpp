@@ -1,0 +1,48 @@
+#include "TaskCustomItem.h"
+
+#include "ui_TaskCustomItem.h"
+
+#include <QDebug>
+#include <QFileDialog>
+
+TaskCustomItem::TaskCustomItem(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::TaskCustomItem)
+{
+    ui->setupUi(this);
+}
+
+TaskCustomItem::TaskCustomItem(TaskBasis *task, int index)
+    : QWidget(nullptr)
+    , index(index)
+    , task(task)
+    , ui(new Ui::TaskCustomItem)
+{
+    ui->setupUi(this);
+    // Lambdas dispatch virtually, so the subclasses' overrides run.
+    connect(ui->editpushButt, &QPushButton::clicked, this, [this] { openEditWin(); });
+    connect(ui->Relink_pushButton, &QPushButton::clicked, this, [this] { relink_file(); });
+}
+
+TaskCustomItem::~TaskCustomItem()
+{
+    delete ui;
+}
+
+void TaskCustomItem::relink_file()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("链接文件"), QString(), tr("Files (*)"));
+    if (!path.isEmpty())
+        reloadData();
+}
+
+void TaskCustomItem::reloadData()
+{
+    qDebug() << "继承者自己实现";
+}
+
+void TaskCustomItem::openEditWin()
+{
+    qDebug() << "继承者自己实现";
+}

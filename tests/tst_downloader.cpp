@@ -1,0 +1,457 @@
+#include "DownloadCustomItem.h"
+#include "DownloadListOBJ.h"
+#include "DownloadListWidgetsClass.h"
+#include "DownloadTool.h"
+#include "Globals.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QNetworkProxy>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+QByteArray modelBody()
+{
+    QByteArray body;
+    body.reserve(300000);
+    for (int i = 0; body.size() < 300000; ++i)
+        body.append(char(i * 7 + i / 251));
+    return body;
+}
+
+// A model repository on 127.0.0.1, served from its own thread.
+class LoopbackRepository
+{
+public:
+    LoopbackRepository()
+    {
+        const std::string body = modelBody().toStdString();
+        server.set_logger([this](const httplib::Request &req, const httplib::Response &) {
+            std::lock_guard lock(mutex);
+            paths.push_back(req.path);
+            if (req.has_header("Range"))
+                rangeRequests++;
+        });
+        server.Get(R"(/files/([^/]+))",
+                   [body](const httplib::Request &req, httplib::Response &res) {
+                       if (req.matches[1] == "vocals.onnx" || req.matches[1] == "realesrmodels.zip")
+                           res.set_content(body, "application/octet-stream");
+                       else
+                           res.status = 404;
+                   });
+        server.Get(R"(/status500/([^/]+))", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 500;
+            res.set_content("server error", "text/plain");
+        });
+        server.Get(R"(/redirect/([^/]+))", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_redirect("/files/" + req.matches[1].str(), 302);
+        });
+        server.Get(R"(/cut/([^/]+))", [body](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(body.size(), "application/octet-stream",
+                                     [body](size_t offset, size_t, httplib::DataSink &sink) {
+                                         if (offset > 0)
+                                             return false; // drop the connection
+                                         sink.write(body.data(), 1000);
+                                         return true;
+                                     });
+        });
+        // Sends 4096 bytes and, while held, a byte now and then (Qt reports progress only
+        // with new data), then the rest.
+        server.Get(R"(/hold/([^/]+))",
+                   [this, body](const httplib::Request &, httplib::Response &res) {
+                       res.set_content_provider(
+                           body.size(), "application/octet-stream",
+                           [this, body](size_t offset, size_t, httplib::DataSink &sink) {
+                               if (offset == 0)
+                                   return sink.write(body.data(), 4096);
+                               if (hold) {
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                   if (offset < 8192)
+                                       return sink.write(body.data() + offset, 1);
+                                   return sink.is_writable();
+                               }
+                               return sink.write(body.data() + offset, body.size() - offset);
+                           });
+                   });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackRepository()
+    {
+        hold = false;
+        server.stop();
+        thread.join();
+    }
+
+    // The address of name under the route, as the models pages build it.
+    QString address(const QString &route, const QString &name)
+    {
+        const QString base = QString("http://127.0.0.1:%1/%2/").arg(port).arg(route);
+        qputenv("MIRAVO_MODEL_BASE", base.toUtf8());
+        return QString::fromStdString(modelRepositoryBaseUrl()) + name;
+    }
+    int requestsTo(const std::string &prefix)
+    {
+        std::lock_guard lock(mutex);
+        return int(std::count_if(paths.begin(), paths.end(),
+                                 [&](const std::string &p) { return p.rfind(prefix, 0) == 0; }));
+    }
+
+    std::atomic<bool> hold{true};
+    std::atomic<int> rangeRequests{0};
+
+private:
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::mutex mutex;
+    std::vector<std::string> paths;
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+} // namespace
+
+// Model downloads against a repository on the loopback interface.
+class TestDownloader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void downloadOutcome_data();
+    void downloadOutcome();
+    void rowDownloadsAndTurnsPresent();
+    void stopThenStartFetchesFromZero();
+    void missingSaveFolderWarns();
+    void moveFailureIsReported();
+    void moveAcrossFileSystems();
+    void presence_data();
+    void presence();
+    void percentage_data();
+    void percentage();
+
+private:
+    std::unique_ptr<LoopbackRepository> repo;
+};
+
+void TestDownloader::initTestCase()
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    repo = std::make_unique<LoopbackRepository>();
+}
+
+void TestDownloader::downloadOutcome_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("olderFile");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("complete") << "files"
+                              << "vocals.onnx" << false << true;
+    QTest::newRow("replaces older file") << "files"
+                                         << "vocals.onnx" << true << true;
+    QTest::newRow("redirect") << "redirect"
+                              << "realesrmodels.zip" << false << true;
+    QTest::newRow("404") << "files"
+                         << "missing.onnx" << false << false;
+    QTest::newRow("500") << "status500"
+                         << "vocals.onnx" << false << false;
+    QTest::newRow("cut mid-body") << "cut"
+                                  << "vocals.onnx" << false << false;
+    QTest::newRow("failure keeps older file") << "cut"
+                                              << "vocals.onnx" << true << false;
+}
+
+void TestDownloader::downloadOutcome()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, name);
+    QFETCH(bool, olderFile);
+    QFETCH(bool, complete);
+
+    QTemporaryDir saveDir;
+    const QString target = saveDir.filePath(name);
+    if (olderFile) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("older model");
+    }
+    DownloadListOBJ obj;
+    obj.init_obj(name, "(1MB)", repo->address(route, name), saveDir.path());
+    QVERIFY(obj.tmpPath != saveDir.path());
+    QSignalSpy finished(obj.tool, &DownloadTool::sigDownloadFinished);
+    QSignalSpy failed(obj.tool, &DownloadTool::sigDownloadFailed);
+    QSignalSpy moveFailed(&obj, &DownloadListOBJ::moveFailedSig);
+
+    obj.startDownload();
+    QVERIFY(obj.isDownloading);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + failed.count() > 0, 20000);
+    QTest::qWait(50);
+    QCOMPARE(finished.count(), complete ? 1 : 0);
+    QCOMPARE(failed.count(), complete ? 0 : 1);
+    QCOMPARE(moveFailed.count(), 0);
+    // Nothing is left in the private folder: moved out, or removed.
+    QCOMPARE(filesIn(obj.tmpPath), QStringList());
+    if (complete) {
+        QCOMPARE(readFile(target), modelBody());
+        QVERIFY(obj.isLocal);
+        QVERIFY(!obj.isDownloading);
+        QCOMPARE(obj.progress, 100);
+        QCOMPARE(filesIn(saveDir.path()), QStringList{name});
+    } else if (olderFile) {
+        QCOMPARE(readFile(target), QByteArray("older model"));
+    } else {
+        QCOMPARE(filesIn(saveDir.path()), QStringList());
+        QVERIFY(!obj.isLocal);
+    }
+}
+
+void TestDownloader::rowDownloadsAndTurnsPresent()
+{
+    QTemporaryDir saveDir;
+    DownloadListOBJ obj;
+    obj.init_obj("vocals.onnx", "(42.8MB)", repo->address("files", "vocals.onnx"), saveDir.path());
+    DownloadListWidgetsClass list;
+    list.addData({&obj});
+    list.reloadData();
+    QCOMPARE(list.count(), 1);
+    auto *row = qobject_cast<DownloadCustomItem *>(list.itemWidget(list.item(0)));
+    QVERIFY(row);
+    QCOMPARE(list.item(0)->sizeHint(), QSize(416, 58));
+    QCOMPARE(row->ui.name_label->text(), QString("vocals.onnx"));
+    QCOMPARE(row->ui.infolabel->text(), QString("(42.8MB)"));
+    QCOMPARE(row->ui.pushButton->text(), QString("下载"));
+    QVERIFY(!row->ui.pushButton->isHidden());
+    QVERIFY(row->ui.progressBar->isHidden());
+
+    QSignalSpy finished(obj.tool, &DownloadTool::sigDownloadFinished);
+    row->ui.pushButton->click();
+    QVERIFY(obj.isDownloading);
+    QVERIFY(!row->ui.progressBar->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QVERIFY(obj.isLocal);
+    QVERIFY(row->ui.pushButton->isHidden());
+    QVERIFY(row->ui.progressBar->isHidden());
+    QCOMPARE(readFile(saveDir.filePath("vocals.onnx")), modelBody());
+}
+
+void TestDownloader::stopThenStartFetchesFromZero()
+{
+    QTemporaryDir saveDir;
+    repo->hold = true;
+    DownloadListOBJ obj;
+    obj.init_obj("vocals.onnx", "", repo->address("hold", "vocals.onnx"), saveDir.path());
+    QSignalSpy progress(obj.tool, &DownloadTool::sigProgress);
+    QSignalSpy finished(obj.tool, &DownloadTool::sigDownloadFinished);
+
+    obj.startDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() >= 4096,
+                             20000);
+    QVERIFY(obj.progress >= 1 && obj.progress <= 3); // about 4096 of 300000
+    QVERIFY(QFile::exists(obj.tmpPath + "/vocals.onnx.part"));
+    obj.stopDownload();
+    QVERIFY(!obj.isDownloading);
+    QCOMPARE(obj.progress, 0);
+    QCOMPARE(filesIn(obj.tmpPath), QStringList());
+    QCOMPARE(finished.count(), 0);
+
+    repo->hold = false;
+    obj.startDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(readFile(saveDir.filePath("vocals.onnx")), modelBody());
+    QCOMPARE(repo->requestsTo("/hold/"), 2);
+    QCOMPARE(repo->rangeRequests.load(), 0);
+}
+
+void TestDownloader::missingSaveFolderWarns()
+{
+    QTemporaryDir base;
+    const QString missing = base.filePath("gone");
+    DownloadListOBJ obj;
+    obj.init_obj("vocals.onnx", "", repo->address("nowhere", "vocals.onnx"), missing);
+    DownloadCustomItem row(&obj, 0);
+
+    QString text;
+    QStringList buttons;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        text = box->text();
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        box->close();
+    });
+    row.ui.pushButton->click();
+    QCOMPARE(text, "错误!输出目录不存在\n" + missing + "\n请重新设置保存路径");
+    QCOMPARE(buttons, QStringList{"OK"});
+    QVERIFY(!obj.isDownloading);
+    QTest::qWait(50);
+    QCOMPARE(repo->requestsTo("/nowhere/"), 0);
+}
+
+void TestDownloader::moveFailureIsReported()
+{
+    QTemporaryDir base;
+    const QString saveDir = base.filePath("models");
+    QVERIFY(QDir().mkpath(saveDir));
+    DownloadListOBJ obj;
+    obj.init_obj("vocals.onnx", "", repo->address("files", "vocals.onnx"), saveDir);
+    DownloadCustomItem row(&obj, 0);
+    QSignalSpy moveFailed(&obj, &DownloadListOBJ::moveFailedSig);
+    QVERIFY(QDir(saveDir).removeRecursively());
+
+    obj.startDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(moveFailed.count(), 1, 20000);
+    QVERIFY(!obj.isLocal);
+    QVERIFY(!obj.isDownloading);
+    QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QVERIFY(box->text().startsWith("模型文件移动失败\n"));
+    box->close();
+}
+
+void TestDownloader::moveAcrossFileSystems()
+{
+    QTemporaryDir here;
+    QTemporaryDir shm("/dev/shm/miravo-test-XXXXXX");
+    struct stat a
+    {
+    }, b{};
+    if (!shm.isValid() || stat(QFile::encodeName(here.path()), &a) != 0 ||
+        stat(QFile::encodeName(shm.path()), &b) != 0 || a.st_dev == b.st_dev)
+        QSKIP("no second file system at hand");
+
+    const QString source = shm.filePath("realesrmodels.zip");
+    QFile out(source);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(modelBody());
+    out.close();
+    const QString target = here.filePath("realesrmodels.zip");
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    QString error;
+    QVERIFY2(DownloadListOBJ::moveFile(source, target, &error), qPrintable(error));
+    QCOMPARE(readFile(target), modelBody());
+    QVERIFY(!QFile::exists(source));
+    QCOMPARE(filesIn(here.path()), QStringList{"realesrmodels.zip"});
+
+    // A folder in the way is not replaced, and the source stays.
+    QVERIFY(QDir(here.path()).mkdir("vocals.onnx"));
+    QFile again(shm.filePath("vocals.onnx"));
+    QVERIFY(again.open(QIODevice::WriteOnly));
+    again.close();
+    QVERIFY(!DownloadListOBJ::moveFile(again.fileName(), here.filePath("vocals.onnx"), &error));
+    QVERIFY(QFile::exists(again.fileName()));
+}
+
+void TestDownloader::presence_data()
+{
+    QTest::addColumn<QString>("entry"); // what lies in the save folder
+    QTest::addColumn<bool>("asFolder");
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<bool>("present");
+    QTest::newRow("file") << "vocals.onnx" << false << true << true;
+    QTest::newRow("folder") << "vocals.onnx" << true << true << true;
+    QTest::newRow("other case") << "Vocals.onnx" << false << true << false;
+    QTest::newRow("other file") << "instrumental.onnx" << false << true << false;
+    QTest::newRow("empty folder") << "" << false << true << false;
+    QTest::newRow("no folder") << "" << false << false << false;
+}
+
+void TestDownloader::presence()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, asFolder);
+    QFETCH(bool, folderExists);
+    QFETCH(bool, present);
+
+    QTemporaryDir base;
+    const QString saveDir = base.filePath("models");
+    if (folderExists)
+        QVERIFY(QDir().mkpath(saveDir));
+    if (!entry.isEmpty()) {
+        if (asFolder) {
+            QVERIFY(QDir(saveDir).mkdir(entry));
+        } else {
+            QFile file(saveDir + "/" + entry);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+    DownloadListOBJ obj;
+    obj.init_obj("vocals.onnx", "", repo->address("files", "vocals.onnx"), saveDir);
+    QCOMPARE(obj.isLocal, present);
+    DownloadCustomItem row(&obj, 0);
+    QCOMPARE(row.ui.pushButton->isHidden(), present);
+    QVERIFY(row.ui.progressBar->isHidden());
+
+    // Once present, an entry stays present.
+    if (present) {
+        QVERIFY(QDir(saveDir).removeRecursively());
+        obj.isBenDiFile();
+        QVERIFY(obj.isLocal);
+    }
+}
+
+void TestDownloader::percentage_data()
+{
+    QTest::addColumn<qlonglong>("received");
+    QTest::addColumn<qlonglong>("total");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("start") << 0LL << 1000LL << 0 << "下载";
+    QTest::newRow("below one") << 5LL << 1000LL << 0 << "下载";
+    QTest::newRow("999 of 1000") << 999LL << 1000LL << 99 << "停止";
+    QTest::newRow("1000 of 1000") << 1000LL << 1000LL << 100 << "停止";
+    QTest::newRow("size unknown") << 5000LL << -1LL << 0 << "下载";
+    QTest::newRow("size zero") << 5000LL << 0LL << 0 << "下载";
+}
+
+void TestDownloader::percentage()
+{
+    QFETCH(qlonglong, received);
+    QFETCH(qlonglong, total);
+    QFETCH(int, percent);
+    QFETCH(QString, button);
+
+    QTemporaryDir saveDir;
+    DownloadListOBJ obj;
+    obj.init_obj("vocals.onnx", "", repo->address("files", "vocals.onnx"), saveDir.path());
+    DownloadCustomItem row(&obj, 0);
+    QVERIFY(QMetaObject::invokeMethod(obj.tool, "networkReplyProgress", Q_ARG(long long, received),
+                                      Q_ARG(long long, total)));
+    QVERIFY(obj.isDownloading);
+    QCOMPARE(obj.progress, percent);
+    QCOMPARE(row.ui.pushButton->text(), button);
+    QVERIFY(!row.ui.progressBar->isHidden());
+    QCOMPARE(row.ui.progressBar->value(), percent);
+}
+
+QTEST_MAIN(TestDownloader)
+#include "tst_downloader.moc"
