@@ -1,0 +1,572 @@
+#include "AVS_MDXNet_ONNX_Strategy.h"
+
+#include "AVS_LoaderFile.h"
+#include "AVS_OnnxRuntime.h"
+#include "FFMPEG_Strategy.h"
+#include "OperationCanceledException.h"
+#include "StftPlan.h"
+#include "WavFileWriter.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <iostream>
+#include <stdexcept>
+
+namespace {
+
+// Runs a on this thread and b on another; both have ended when it returns.
+template<typename A, typename B> void inParallel(A a, B b)
+{
+    auto other = std::async(std::launch::async, b);
+    try {
+        a();
+    } catch (...) {
+        other.wait();
+        throw;
+    }
+    other.get();
+}
+
+// Largest magnitude over both channels; a NaN never raises it.
+double commonPeak(const std::vector<double> &x, const std::vector<double> &y)
+{
+    double peak = 0.0;
+    for (const auto *channel : {&x, &y}) {
+        for (double v : *channel) {
+            if (std::abs(v) > peak)
+                peak = std::abs(v);
+        }
+    }
+    return peak;
+}
+
+// Divides every sample by the squared window summed over the frames that cover it, in frame
+// order as an overlap-add of the whole spectrogram would sum it, so the result does not depend
+// on how the frames were split into chunks.
+void normaliseByWindow(const std::vector<double> &window, int hop, int frames, size_t length,
+                       double *x, double *y)
+{
+    const size_t n = window.size();
+    for (size_t s = 0; s < length; ++s) {
+        const size_t last = std::min<size_t>(frames - 1, s / hop);
+        const size_t first = s + 1 > n ? (s + 1 - n + hop - 1) / hop : 0;
+        double sum = 0.0;
+        for (size_t f = first; f <= last; ++f) {
+            const double w = window[s - f * hop];
+            sum += w * w;
+        }
+        if (sum >= StftPlan::windowSumFloor) {
+            x[s] /= sum;
+            y[s] /= sum;
+        }
+    }
+}
+
+} // namespace
+
+AVS_MDXNet_ONNX_Strategy::AVS_MDXNet_ONNX_Strategy(QObject *parent, AVS_LoaderFile *loader)
+    : QObject(parent)
+{
+    AVS_OnnxRuntime::env();
+    if (loader)
+        this->loader = loader;
+}
+
+AVS_MDXNet_ONNX_Strategy::~AVS_MDXNet_ONNX_Strategy()
+{
+    std::cout << "删除AVS_MDXNet_ONNX 对象" << std::endl;
+}
+
+void AVS_MDXNet_ONNX_Strategy::killChildren()
+{
+    m_abortChildren.store(true);
+}
+
+bool AVS_MDXNet_ONNX_Strategy::loadOxxnModel(Session &slot, std::string path)
+{
+    {
+        std::lock_guard lock(m_sessionMutex);
+        slot.reset();
+    }
+    std::string why;
+    try {
+        Session session = AVS_OnnxRuntime::openSession(path);
+        int64_t F = 0, T = 0;
+        if (AVS_OnnxRuntime::checkSeparationModel(*session, F, T, why)) {
+            std::lock_guard lock(m_sessionMutex);
+            slot = std::move(session);
+            return true;
+        }
+    } catch (const std::exception &e) { // Ort::Exception included
+        why = e.what();
+    }
+    std::cout << "错误" << why << std::endl;
+    errorMessage = why;
+    errorCode = 5;
+    return false;
+}
+
+bool AVS_MDXNet_ONNX_Strategy::loadOxxnModel_Instrumental(std::string path)
+{
+    return loadOxxnModel(instrumentalSession, std::move(path));
+}
+
+bool AVS_MDXNet_ONNX_Strategy::loadOxxnModel_Vocals(std::string path)
+{
+    return loadOxxnModel(vocalsSession, std::move(path));
+}
+
+AVS_MDXNet_ONNX_Strategy::Session
+AVS_MDXNet_ONNX_Strategy::session(AVS_MDXNet_Models_Type type) const
+{
+    std::lock_guard lock(m_sessionMutex);
+    switch (type) {
+    case Instrumental:
+        return instrumentalSession;
+    case Vocals:
+        return vocalsSession;
+    }
+    return nullptr;
+}
+
+bool AVS_MDXNet_ONNX_Strategy::isLoadModel(AVS_MDXNet_Models_Type type) const
+{
+    return session(type) != nullptr;
+}
+
+bool AVS_MDXNet_ONNX_Strategy::verifyModel(std::string path)
+{
+    auto session = AVS_OnnxRuntime::openSession(path);
+    int64_t F = 0, T = 0;
+    std::string why;
+    if (AVS_OnnxRuntime::checkSeparationModel(*session, F, T, why))
+        return true;
+    errorMessage = why;
+    return false;
+}
+
+std::vector<int64_t> AVS_MDXNet_ONNX_Strategy::getInPutGetShape(Ort::Session *session)
+{
+    std::vector<int64_t> shape{1, -1, -1, -1};
+    for (size_t i = 0; i < session->GetInputCount(); ++i) {
+        const Ort::TypeInfo info = session->GetInputTypeInfo(i);
+        if (info.GetONNXType() != ONNX_TYPE_TENSOR)
+            continue;
+        const std::vector<int64_t> dims = info.GetTensorTypeAndShapeInfo().GetShape();
+        if (dims.size() == 4)
+            std::copy(dims.begin() + 1, dims.end(), shape.begin() + 1);
+    }
+    return shape;
+}
+
+void AVS_MDXNet_ONNX_Strategy::setProgress(AVS_Task &task, float a, float b, float c, float d)
+{
+    if (stopFlag && stopFlag->load()) {
+        task.set_stateCancel();
+        throw OperationCanceledException("Operation canceled.");
+    }
+    const double count = std::max<size_t>(1, task.modelTypes.size());
+    const double share = (0.8 * double(c) + 0.1 * double(b)) + 0.1 * double(d);
+    task.setProgress(share * double(a) / count + progressBase);
+}
+
+void AVS_MDXNet_ONNX_Strategy::inferFrames(Ort::Session &session, int64_t F, int64_t T,
+                                           const std::vector<std::complex<double> *> &first,
+                                           const std::vector<std::complex<double> *> &second)
+{
+    const size_t plane = size_t(F) * size_t(T);
+    m_inputBuffer.assign(4 * plane, 0.0f);
+    m_outputBuffer.assign(4 * plane, 0.0f);
+    float *in = m_inputBuffer.data();
+    const size_t count = first.size();
+    for (size_t t = 0; t < count; ++t) {
+        const std::complex<double> *a = first[t];
+        const std::complex<double> *b = second[t];
+        for (int64_t f = 0; f < F; ++f) {
+            const size_t at = size_t(f) * T + t;
+            in[at] = float(a[f].real());
+            in[plane + at] = float(a[f].imag());
+            in[2 * plane + at] = float(b[f].real());
+            in[3 * plane + at] = float(b[f].imag());
+        }
+    }
+
+    const auto memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
+    const std::array<int64_t, 4> shape{1, 4, F, T};
+    Ort::Value input = Ort::Value::CreateTensor<float>(memory, m_inputBuffer.data(), 4 * plane,
+                                                       shape.data(), shape.size());
+    Ort::Value output = Ort::Value::CreateTensor<float>(memory, m_outputBuffer.data(), 4 * plane,
+                                                        shape.data(), shape.size());
+    const char *inputNames[] = {"input"};
+    const char *outputNames[] = {"output"};
+    const auto started = std::chrono::steady_clock::now();
+    session.Run(Ort::RunOptions{nullptr}, inputNames, &input, 1, outputNames, &output, 1);
+    inferenceSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ++inferenceRuns;
+
+    const float *out = m_outputBuffer.data();
+    for (size_t t = 0; t < count; ++t) {
+        std::complex<double> *a = first[t];
+        std::complex<double> *b = second[t];
+        for (int64_t f = 0; f < F; ++f) {
+            const size_t at = size_t(f) * T + t;
+            a[f] = {double(out[at]), double(out[plane + at])};
+            b[f] = {double(out[2 * plane + at]), double(out[3 * plane + at])};
+        }
+    }
+}
+
+void AVS_MDXNet_ONNX_Strategy::run_oxxn(Ort::Session *session, Spectrogram &first,
+                                        Spectrogram &second, int offset)
+{
+    const std::vector<int64_t> shape = getInPutGetShape(session);
+    const int64_t F = shape[2], T = shape[3];
+    if (shape[1] != 4 || F < 1 || T < 1)
+        throw std::invalid_argument("the model's input is not [batch, 4, F, T]");
+    std::vector<std::complex<double> *> a, b;
+    for (int64_t t = 0; t < T && offset + t < int64_t(first.size()); ++t) {
+        auto &frameA = first[offset + t];
+        if (offset + t >= int64_t(second.size()) || int64_t(frameA.size()) < F ||
+            int64_t(second[offset + t].size()) < F)
+            throw std::invalid_argument("the spectrograms do not match the model");
+        a.push_back(frameA.data());
+        b.push_back(second[offset + t].data());
+    }
+    inferFrames(*session, F, T, a, b);
+}
+
+void AVS_MDXNet_ONNX_Strategy::failInference(AVS_Task &task, const std::string &text)
+{
+    errorMessage = text;
+    errorCode = 3;
+    task.set_stateError();
+    task.setOutInfo(text);
+}
+
+void AVS_MDXNet_ONNX_Strategy::failTask(AVS_Task &task, const char *text)
+{
+    task.set_stateError();
+    task.setOutInfo(QObject::tr(text).toStdString());
+}
+
+void AVS_MDXNet_ONNX_Strategy::run(AVS_Task &task, Ort::Session *session,
+                                   std::vector<std::vector<double>> &input,
+                                   std::vector<std::vector<double>> &output)
+{
+    // One scale for all channels keeps the stereo balance.
+    double peak = 0.0;
+    for (const auto &channel : input) {
+        for (double v : channel) {
+            if (std::abs(v) > peak)
+                peak = std::abs(v);
+        }
+    }
+    if (peak > 0.0) {
+        for (auto &channel : input) {
+            for (double &v : channel)
+                v /= peak;
+        }
+    }
+
+    const std::vector<int64_t> shape = getInPutGetShape(session);
+    const int64_t F = shape[2], T = shape[3];
+    if (shape[1] != 4 || F < 3 || T < 1) {
+        failInference(task, "the model's input is not [batch, 4, F, T] with F >= 3 and T >= 1");
+        return;
+    }
+
+    const size_t inputCount = input.size();
+    const size_t n = inputCount + inputCount % 2; // an odd channel is paired with silence
+    std::cout << "轨道数:" << n << std::endl;
+    if (n < 2)
+        return;
+    const size_t length = input[0].size();
+    for (const auto &channel : input) {
+        if (channel.size() != length)
+            throw std::invalid_argument("the channels differ in length");
+    }
+
+    std::vector<ChannelView> views;
+    for (const auto &channel : input)
+        views.push_back({channel.data(), channel.size()});
+    if (views.size() < n)
+        views.push_back({nullptr, 0});
+
+    const size_t pairs = n / 2;
+    const double base = progressBase;
+    const double stems = std::max<size_t>(1, task.modelTypes.size());
+    for (size_t p = 0; p < pairs; ++p) {
+        progressBase = base + double(p) / (double(pairs) * stems);
+        std::vector<double> left, right;
+        const bool done = [&] {
+            try {
+                return runPair(task, *session, F, T, views[2 * p], views[2 * p + 1], length, left,
+                               right, float(1.0 / double(pairs)));
+            } catch (...) {
+                progressBase = base;
+                throw;
+            }
+        }();
+        if (!done)
+            break;
+        output.push_back(std::move(left));
+        output.push_back(std::move(right));
+    }
+    progressBase = base;
+    while (output.size() > inputCount)
+        output.pop_back();
+}
+
+bool AVS_MDXNet_ONNX_Strategy::runPair(AVS_Task &task, Ort::Session &session, int64_t F, int64_t T,
+                                       ChannelView left, ChannelView right, size_t length,
+                                       std::vector<double> &outLeft, std::vector<double> &outRight,
+                                       float a)
+{
+    const int nFft = int(2 * F);
+    const int hop = nFft / 6;
+    const int bins = nFft / 2 + 1;
+    // The end is padded with silence so that the last partial hop is analysed too.
+    const size_t paddedFrames = length <= size_t(nFft) ? 1 : (length - nFft + hop - 1) / hop + 1;
+    if (paddedFrames > size_t(INT32_MAX))
+        throw std::length_error("the range is too long");
+    const int frames = int(paddedFrames);
+    const size_t padded = StftPlan::outputLength(frames, nFft, hop);
+
+    StftPlan planLeft(nFft, hop), planRight(nFft, hop);
+    outLeft.assign(padded, 0.0);
+    outRight.assign(padded, 0.0);
+    setProgress(task, a, 1, 0, 0);
+    std::cout << "stft尺寸 shape: (" << frames << ", " << bins << ")" << std::endl;
+    std::cout << "stft02尺寸 shape: (" << frames << ", " << bins << ")" << std::endl;
+
+    // One chunk of spectrogram per channel, plus a zero-padded copy of the samples a chunk
+    // reads past the end of its channel.
+    std::vector<std::complex<double>> specLeft(size_t(T) * bins), specRight(size_t(T) * bins);
+    const size_t chunkSamples = size_t(T - 1) * hop + nFft;
+    std::vector<double> tailLeft, tailRight;
+    auto forward = [&](StftPlan &plan, ChannelView view, std::vector<double> &tail, size_t start,
+                       int count, std::complex<double> *out) {
+        const size_t needed = size_t(count - 1) * hop + nFft;
+        if (start + needed <= view.length) {
+            plan.forward(view.data + start, count, out);
+            return;
+        }
+        tail.assign(chunkSamples, 0.0);
+        if (start < view.length)
+            std::copy(view.data + start, view.data + view.length, tail.begin());
+        plan.forward(tail.data(), count, out);
+    };
+
+    float c = 0.0f;
+    const int chunks = frames / int(T) + 1;
+    for (int k = 0; k < chunks; ++k) {
+        const int offset = k * int(T);
+        const int count = std::min<int>(int(T), frames - offset);
+        const size_t start = size_t(offset) * hop;
+        if (count > 0) {
+            inParallel(
+                [&] { forward(planLeft, left, tailLeft, start, count, specLeft.data()); },
+                [&] { forward(planRight, right, tailRight, start, count, specRight.data()); });
+        }
+        std::vector<std::complex<double> *> first, second;
+        for (int t = 0; t < count; ++t) {
+            first.push_back(specLeft.data() + size_t(t) * bins);
+            second.push_back(specRight.data() + size_t(t) * bins);
+        }
+        try {
+            inferFrames(session, F, T, first, second);
+        } catch (const Ort::Exception &e) {
+            failInference(task, e.what());
+            return false;
+        }
+        if (count > 0) {
+            inParallel(
+                [&] { planLeft.overlapAdd(specLeft.data(), count, outLeft.data() + start); },
+                [&] { planRight.overlapAdd(specRight.data(), count, outRight.data() + start); });
+        }
+        c = float(double(offset) / double(frames));
+        setProgress(task, a, 1, c, 0);
+        std::cout << k << "推理开始位置:" << offset << "进度" << task.getProgress() << std::endl;
+    }
+    setProgress(task, a, 1, c, 0);
+    std::cout << "元素:" << frames << " " << frames << std::endl;
+
+    normaliseByWindow(planLeft.window(), hop, frames, padded, outLeft.data(), outRight.data());
+    outLeft.resize(length);
+    outRight.resize(length);
+
+    // Level check on the pair's common peak: nothing may reach the writer's clamp.
+    size_t outside = 0;
+    for (double v : outLeft) {
+        if (v > 1.0 || v < -1.0)
+            ++outside;
+    }
+    const double peak = commonPeak(outLeft, outRight);
+    if ((length > 0 && double(outside) / double(length) > 0.4) || peak > 1.0) {
+        for (auto *channel : {&outLeft, &outRight}) {
+            for (double &v : *channel)
+                v /= peak;
+        }
+    }
+    setProgress(task, a, 1, c, 1);
+    return true;
+}
+
+void AVS_MDXNet_ONNX_Strategy::processTask(TaskBasis &taskBasis)
+{
+    auto *avsTask = dynamic_cast<AVS_Task *>(&taskBasis);
+    if (!avsTask)
+        throw std::invalid_argument("not an audio-separation task");
+    AVS_Task &task = *avsTask;
+
+    struct Running
+    {
+        AVS_MDXNet_ONNX_Strategy *engine;
+        ~Running()
+        {
+            engine->ffmpegRunner = nullptr;
+            engine->m_running.store(false);
+        }
+    } running{this};
+    m_running.store(true);
+    m_abortChildren.store(false);
+
+    task.set_stateStart();
+    task.setProgress(0.01);
+    progressBase = 0.0;
+    if (task.inTimeMs >= task.outTimeMs) {
+        failTask(task, "错误!开始时间必须早于结束时间");
+        return;
+    }
+    if (!loader)
+        throw std::logic_error("the engine has no audio loader");
+    std::vector<std::vector<double>> channels =
+        loader->loadFile(task.getUrl(), task.inTimeMs, task.outTimeMs);
+    if (channels.empty() || channels[0].empty()) {
+        failTask(task, "错误!所选范围内没有声音");
+        return;
+    }
+    saver = &m_wavSaver;
+
+    // The runner belongs to this (the worker) thread for the whole task.
+    FFMPEG_Strategy runner;
+    runner.stopFlag = &m_abortChildren;
+    ffmpegRunner = &runner;
+
+    const double step = task.modelTypes.empty() ? 0.0 : 1.0 / double(task.modelTypes.size());
+    const std::vector<AVS_MDXNet_Models_Type> stems = task.modelTypes;
+    for (AVS_MDXNet_Models_Type type : stems) {
+        if (task.getState() != TaskState::Start)
+            break;
+        const Session model = session(type); // held for the whole stem
+        if (!model) {
+            failTask(task, "错误!分离模型没有加载");
+            break;
+        }
+        std::vector<std::vector<double>> stem;
+        run(task, model.get(), channels, stem);
+        std::string suffix = type == Vocals ? "_Vocals" : "_Instrumental";
+        savefileFmpeg(task, stem, suffix);
+        progressBase += step;
+    }
+    task.set_stateFinished();
+}
+
+bool AVS_MDXNet_ONNX_Strategy::savefileFmpeg(AVS_Task &task,
+                                             std::vector<std::vector<double>> &channels,
+                                             std::string &suffix)
+{
+    if (task.getState() != TaskState::Start)
+        return false;
+    const std::string finalPath =
+        TaskBasis::getAvailableFilePath(task.outDir, task.getName() + suffix, task.outSuffix);
+    AVS_SaveParams params{true, finalPath, &channels, 44100};
+
+    QTemporaryFile temp;
+    temp.setFileTemplate(temp.fileTemplate() + ".wav");
+    if (!temp.open()) {
+        task.set_stateError();
+        return false;
+    }
+    temp.close();
+
+    WavFileWriter writer;
+    writer.sampleRate = params.sampleRate;
+    // The writer takes the channels for the write and gives them back: no copy of the stem.
+    const bool lent = !channels.empty();
+    if (lent)
+        writer.samples.swap(channels);
+    qDebug() << "Temporary file path:" << temp.fileName();
+    const bool saved = writer.saveWave(temp.fileName().toUtf8().toStdString());
+    if (lent)
+        writer.samples.swap(channels);
+    if (!saved) {
+        failTask(task, "错误!音频保存失败");
+        return false;
+    }
+
+    const QString target = QString::fromStdString(finalPath);
+    const QString suffixText = QString::fromStdString(task.outSuffix);
+    QStringList args{"-i", temp.fileName()};
+    if (task.mediaType == TaskMediaType::Video && suffixText != "mp3" && suffixText != "wav" &&
+        suffixText != "ogg") {
+        args << "-ss" << QString::number(task.inTimeMs / 1000.0, 'f', 3) << "-to"
+             << QString::number(task.outTimeMs / 1000.0, 'f', 3) << "-i"
+             << QString::fromStdString(task.getUrl()) << "-map"
+             << "0:a:0"
+             << "-map"
+             << "1:v:0"
+             << "-c:v"
+             << "copy"
+             << "-pix_fmt"
+             << "yuv420p";
+    }
+    args << target;
+
+    std::unique_ptr<FFMPEG_Strategy> ownRunner;
+    FFMPEG_Strategy *runner = ffmpegRunner;
+    if (!runner) {
+        ownRunner = std::make_unique<FFMPEG_Strategy>();
+        ownRunner->stopFlag = &m_abortChildren;
+        runner = ownRunner.get();
+    }
+    runner->runProcess(args, 2);
+    if (runner->success) {
+        task.addOutFile(finalPath);
+        return true;
+    }
+    // The path was free before the run: whatever is there now is ffmpeg's unfinished output.
+    QFile::remove(target);
+    if (runner->canceled) {
+        task.set_stateCancel();
+        throw OperationCanceledException("Operation canceled.");
+    }
+    failTask(task, "错误!视频文件合成失败");
+    return false;
+}
+
+bool AVS_MDXNet_ONNX_Strategy::savefile(AVS_Task &task, std::vector<std::vector<double>> &channels,
+                                        std::string &suffix)
+{
+    if (task.getState() != TaskState::Start)
+        return false;
+    const std::string path =
+        TaskBasis::getAvailableFilePath(task.outDir, task.getName() + suffix, "wav");
+    AVS_SaveParams params{true, path, &channels, 44100};
+    if (saver && saver->save(params)) {
+        task.addOutFile(path);
+        return true;
+    }
+    task.set_stateError();
+    task.setOutInfo("File save failed");
+    return false;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "AVS_Task.h"
+#include "AVS_TaskProcessingStrategy.h"
+#include "AVS_WAVFileSaveStrategy.h"
+
+#include <QObject>
+
+#include <onnxruntime_cxx_api.h>
+
+#include <atomic>
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class FFMPEG_Strategy;
+class StftPlan;
+
+// The MDX-Net separation engine: two ONNX models (Instrumental, Vocals) run over the spectrogram
+// of a task's decoded range, chunk by chunk, and each stem is written through ffmpeg.
+//
+// Sessions are shared: a stem holds its own reference for the whole stem, so a load on the GUI
+// thread never frees a session that an inference uses. isRunning() lets a settings page refuse
+// loads during a run all the same.
+class AVS_MDXNet_ONNX_Strategy : public QObject, public AVS_TaskProcessingStrategy
+{
+    Q_OBJECT
+
+public:
+    using Session = std::shared_ptr<Ort::Session>;
+
+    explicit AVS_MDXNet_ONNX_Strategy(QObject *parent = nullptr, AVS_LoaderFile *loader = nullptr);
+    ~AVS_MDXNet_ONNX_Strategy() override;
+
+    void processTask(TaskBasis &task) override;
+    void killChildren() override;
+
+    // Replaces the slot's session with one made from the file when the file is a separation
+    // model; otherwise the slot is emptied, errorCode is 5 and errorMessage says why.
+    bool loadOxxnModel(Session &slot, std::string path);
+    bool loadOxxnModel_Instrumental(std::string path);
+    bool loadOxxnModel_Vocals(std::string path);
+    bool isLoadModel(AVS_MDXNet_Models_Type type) const;
+    // Opens the file as a separation model without touching the engine's sessions. Throws the
+    // runtime's Ort::Exception when it cannot be read; false (errorMessage set) when it breaks
+    // the model contract.
+    bool verifyModel(std::string path);
+    // The session a stem of this type would use now (a shared reference), or null.
+    Session session(AVS_MDXNet_Models_Type type) const;
+    // True while processTask runs.
+    bool isRunning() const { return m_running.load(); }
+
+    // {1, planes, F, T} of the model's four-dimensional input; -1 where nothing is known.
+    std::vector<int64_t> getInPutGetShape(Ort::Session *session);
+    // One model over all channels; input is scaled in place to its common peak.
+    void run(AVS_Task &task, Ort::Session *session, std::vector<std::vector<double>> &input,
+             std::vector<std::vector<double>> &output);
+    // One chunk of dim_t frames from offset of two whole spectrograms, replaced by the output.
+    void run_oxxn(Ort::Session *session, Spectrogram &first, Spectrogram &second, int offset);
+    // Progress and the stop check.
+    void setProgress(AVS_Task &task, float a, float b, float c, float d);
+
+    bool savefileFmpeg(AVS_Task &task, std::vector<std::vector<double>> &channels,
+                       std::string &suffix);
+    bool savefile(AVS_Task &task, std::vector<std::vector<double>> &channels, std::string &suffix);
+
+    // Model runs and the time spent in them since construction (worker thread only).
+    long long inferenceRuns = 0;
+    double inferenceSeconds = 0.0;
+
+    Session instrumentalSession; // guarded by m_sessionMutex
+    Session vocalsSession;       // guarded by m_sessionMutex
+    double progressBase = 0.0;
+    FFMPEG_Strategy *ffmpegRunner = nullptr; // the runner of the task in hand, on its thread
+
+private:
+    // A channel the transforms read; samples past length count as silence.
+    struct ChannelView
+    {
+        const double *data = nullptr;
+        size_t length = 0;
+    };
+
+    // Runs the model once on count frames (count <= T) of each channel of a pair; frame t of
+    // each is bins[t]. A count of 0 sends zeros and writes nothing back.
+    void inferFrames(Ort::Session &session, int64_t F, int64_t T,
+                     const std::vector<std::complex<double> *> &first,
+                     const std::vector<std::complex<double> *> &second);
+    // False when the inference failed (the task is in Error then).
+    bool runPair(AVS_Task &task, Ort::Session &session, int64_t F, int64_t T, ChannelView left,
+                 ChannelView right, size_t length, std::vector<double> &outLeft,
+                 std::vector<double> &outRight, float a);
+    void failInference(AVS_Task &task, const std::string &text);
+    void failTask(AVS_Task &task, const char *text);
+
+    mutable std::mutex m_sessionMutex;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_abortChildren{false}; // the runner's stop flag: set by killChildren()
+    std::vector<float> m_inputBuffer;
+    std::vector<float> m_outputBuffer;
+    AVS_WAVFileSaveStrategy m_wavSaver;
+};
