@@ -1,0 +1,502 @@
+#include "AVS_MDXNet_ONNX_Strategy.h"
+#include "AvsTestSupport.h"
+#include "OperationCanceledException.h"
+#include "TestFixtures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace AvsTestSupport;
+
+namespace {
+
+double peakOf(const Channels &channels)
+{
+    double peak = 0.0;
+    for (const auto &channel : channels) {
+        for (double v : channel)
+            peak = std::max(peak, std::abs(v));
+    }
+    return peak;
+}
+
+// Largest difference between a and b / scale over [from, to).
+double maxError(const std::vector<double> &a, const std::vector<double> &b, double scale,
+                size_t from, size_t to)
+{
+    double error = 0.0;
+    size_t at = 0;
+    for (size_t i = from; i < to; ++i) {
+        if (std::abs(a[i] - b[i] / scale) > error) {
+            error = std::abs(a[i] - b[i] / scale);
+            at = i;
+        }
+    }
+    qDebug() << "max error" << error << "at" << at << "of" << a.size();
+    return error;
+}
+
+double maxAbs(const std::vector<double> &a, size_t from, size_t to)
+{
+    double peak = 0.0;
+    size_t at = 0;
+    for (size_t i = from; i < to; ++i) {
+        if (std::abs(a[i]) > peak) {
+            peak = std::abs(a[i]);
+            at = i;
+        }
+    }
+    qDebug() << "max abs" << peak << "at" << at << "of" << a.size();
+    return peak;
+}
+
+} // namespace
+
+// The separation engine with generated models, a fake loader and the recording ffmpeg.
+class TestAvsEngine : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_outputs = 0;
+
+    QString model(const QString &kind, int F, int T, const QStringList &extra = {})
+    {
+        const QString name =
+            QString("%1_%2_%3_%4.onnx").arg(kind).arg(F).arg(T).arg(extra.join("_"));
+        if (QFile::exists(m_dir.filePath(name)))
+            return m_dir.filePath(name);
+        return TestFixtures::makeOnnxModel(m_dir.path(), name, kind, F, T, extra);
+    }
+
+    AVS_Task makeTask(std::vector<AVS_MDXNet_Models_Type> stems)
+    {
+        AVS_Task task;
+        task.setName("song");
+        task.setUrl("/nowhere/song.wav");
+        task.mediaType = TaskMediaType::Audio;
+        task.outSuffix = "wav";
+        task.inTimeMs = 0;
+        task.outTimeMs = 1000;
+        task.modelTypes = std::move(stems);
+        task.outDir = m_dir.filePath(QString("out%1").arg(++m_outputs)).toStdString();
+        QDir().mkpath(QString::fromStdString(task.outDir));
+        task.set_stateWaiting();
+        return task;
+    }
+
+    Channels readStem(const AVS_Task &task, size_t index)
+    {
+        Channels stem;
+        const auto files = task.getOutFiles();
+        if (index < files.size())
+            readWav(QString::fromStdString(files[index]), stem);
+        return stem;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("MIRAVO_FFMPEG", fakeFfmpegPath().toUtf8());
+    }
+
+    void loadChecksTheModel_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("F");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("identity") << "identity" << 8 << true << "";
+        QTest::newRow("three planes") << "planes3" << 8 << false << "[1, 3, 8, 8]";
+        QTest::newRow("symbolic dims") << "symbolic" << 8 << false << "-1";
+        QTest::newRow("input named x") << "wrongname" << 8 << false << "\"x\"";
+        QTest::newRow("int64 tensors") << "int64" << 8 << false << "float";
+        QTest::newRow("two inputs") << "twoinputs" << 8 << false << "exactly one input";
+        QTest::newRow("F of 2 gives hop 0") << "identity" << 2 << false << "F >= 3";
+        QTest::newRow("F of 1") << "identity" << 1 << false << "F >= 3";
+        QTest::newRow("text file") << "text" << 8 << false << "";
+        QTest::newRow("missing file") << "missing" << 8 << false << "";
+    }
+
+    void loadChecksTheModel()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, F);
+        QFETCH(bool, loads);
+        QFETCH(QString, reason);
+
+        QString path;
+        if (kind == "text") {
+            path = m_dir.filePath("notes.onnx");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("this is not a model\n");
+        } else if (kind == "missing") {
+            path = m_dir.filePath("absent.onnx");
+        } else {
+            path = model(kind, F, 8);
+            QVERIFY(!path.isEmpty());
+        }
+
+        AVS_MDXNet_ONNX_Strategy engine;
+        QCOMPARE(engine.loadOxxnModel_Vocals(path.toStdString()), loads);
+        QCOMPARE(engine.isLoadModel(Vocals), loads);
+        QVERIFY(!engine.isLoadModel(Instrumental));
+        if (loads) {
+            QCOMPARE(engine.errorCode, 0);
+            QVERIFY(engine.verifyModel(path.toStdString()));
+            const auto shape = engine.getInPutGetShape(engine.session(Vocals).get());
+            QCOMPARE(shape, (std::vector<int64_t>{1, 4, F, 8}));
+        } else {
+            QCOMPARE(engine.errorCode, 5);
+            QVERIFY2(!engine.errorMessage.empty(), "a failed load says why");
+            QVERIFY2(QString::fromStdString(engine.errorMessage).contains(reason),
+                     engine.errorMessage.c_str());
+        }
+    }
+
+    // A failed load empties the slot it was meant for, and leaves the other one alone.
+    void failedLoadEmptiesTheSlot()
+    {
+        AVS_MDXNet_ONNX_Strategy engine;
+        QVERIFY(engine.loadOxxnModel_Instrumental(model("identity", 8, 8).toStdString()));
+        QVERIFY(engine.loadOxxnModel_Vocals(model("identity", 8, 8).toStdString()));
+        const auto held = engine.session(Vocals); // as a running stem holds it
+        QVERIFY(!engine.loadOxxnModel_Vocals(model("planes3", 8, 8).toStdString()));
+        QVERIFY(!engine.isLoadModel(Vocals));
+        QVERIFY(engine.isLoadModel(Instrumental));
+        QCOMPARE(engine.getInPutGetShape(held.get()), (std::vector<int64_t>{1, 4, 8, 8}));
+    }
+
+    void endToEnd_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("F");
+        QTest::addColumn<int>("T");
+        QTest::addColumn<QStringList>("extra");
+
+        QTest::newRow("identity") << "identity" << 64 << 32 << QStringList{};
+        QTest::newRow("zero") << "zero" << 64 << 32 << QStringList{};
+        QTest::newRow("plane swap") << "swap" << 64 << 32 << QStringList{};
+        QTest::newRow("frequency mask") << "freqmask" << 64 << 32 << QStringList{"32"};
+        QTest::newRow("time mask") << "timemask" << 12 << 32 << QStringList{"16"};
+    }
+
+    void endToEnd()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, F);
+        QFETCH(int, T);
+        QFETCH(QStringList, extra);
+
+        // F = 64: n_fft 128, hop 21, bins 344.5 Hz apart, the mask's cut at 11025 Hz.
+        // F = 12: n_fft 24, hop 4; 582 samples give 141 frames, a partial fifth chunk.
+        const size_t length = F == 12 ? 582 : 20011;
+        Channels input;
+        if (kind == "freqmask") {
+            input = {tone(length, 2000, 0.8), tone(length, 16000, 0.8)};
+        } else {
+            input = {tone(length, 440, 0.5), tone(length, 1000, 0.9)};
+            for (size_t i = 0; i < length; ++i)
+                input[0][i] += 0.2 * std::sin(2.0 * M_PI * 3000 * i / 44100.0);
+        }
+        const double peak = peakOf(input);
+
+        FakeLoader loader;
+        loader.channels = input;
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        QVERIFY(engine.loadOxxnModel_Vocals(model(kind, F, T, extra).toStdString()));
+        AVS_Task task = makeTask({Vocals});
+        engine.processTask(task);
+        QCOMPARE(task.getState(), int(TaskState::Finished));
+        QCOMPARE(task.getOutFiles().size(), size_t(1));
+        QVERIFY(task.getOutFiles()[0].ends_with("/song_Vocals.wav"));
+        const Channels stem = readStem(task, 0);
+        QCOMPARE(stem.size(), size_t(2));
+        QCOMPARE(stem[0].size(), length);
+        QCOMPARE(stem[1].size(), length);
+
+        // The first and last hop of samples lie under small window sums, where the Nyquist
+        // bin (kept from the mixture) and rounding weigh most.
+        const size_t edge = size_t(2 * F) / 6 + 3, end = length - edge;
+        const double tolerance = 1e-4;
+        if (kind == "identity") {
+            QVERIFY(maxError(stem[0], input[0], peak, edge, end) < tolerance);
+            QVERIFY(maxError(stem[1], input[1], peak, edge, end) < tolerance);
+        } else if (kind == "zero") {
+            QVERIFY(maxAbs(stem[0], edge, end) < 1e-4);
+            QVERIFY(maxAbs(stem[1], edge, end) < 1e-4);
+        } else if (kind == "swap") {
+            QVERIFY(maxError(stem[0], input[1], peak, edge, end) < tolerance);
+            QVERIFY(maxError(stem[1], input[0], peak, edge, end) < tolerance);
+        } else if (kind == "freqmask") {
+            QVERIFY(maxError(stem[0], input[0], peak, edge, end) < 1e-3);
+            QVERIFY(maxAbs(stem[1], edge, end) < 1e-3); // from 0.8 / 0.8
+        } else if (kind == "timemask") {
+            // Chunk k holds frames 32k ... 32k + 31; frames 32k + 16 and on are zeroed. Samples
+            // covered only by kept frames pass, samples covered only by zeroed ones are silent.
+            int kept = 0, silent = 0;
+            for (size_t k = 0; 128 * k < length; ++k) {
+                for (size_t s = 128 * k + 23; s <= 128 * k + 60 && s < end; ++s, ++kept) {
+                    QVERIFY2(std::abs(stem[0][s] - input[0][s] / peak) < tolerance,
+                             qPrintable(QString("kept sample %1").arg(s)));
+                }
+                for (size_t s = 128 * k + 87; s <= 128 * k + 124 && s < end; ++s, ++silent)
+                    QVERIFY2(std::abs(stem[1][s]) < tolerance,
+                             qPrintable(QString("silent sample %1").arg(s)));
+            }
+            QVERIFY(kept > 4 * 38); // the partial last chunk is checked too
+            QVERIFY(silent >= 4 * 38);
+        }
+    }
+
+    // Chunk by chunk gives what the whole spectrograms give: stft_v2 of the padded channels,
+    // run_oxxn at every chunk offset, istft_v2, cut to length.
+    void chunkedMatchesWholeSpectrogram()
+    {
+        const int F = 12, T = 16, nFft = 24, hop = 4;
+        const size_t length = 999;
+        Channels input{tone(length, 3000, 0.7), tone(length, 7000, 0.3)};
+        AVS_MDXNet_ONNX_Strategy engine;
+        QVERIFY(engine.loadOxxnModel_Vocals(model("timemask", F, T, {"11"}).toStdString()));
+        auto session = engine.session(Vocals);
+        AVS_Task task = makeTask({Vocals});
+
+        Channels chunked;
+        engine.run(task, session.get(), input, chunked); // input is now normalised
+        QCOMPARE(chunked.size(), size_t(2));
+
+        const size_t frames = (length - nFft + hop - 1) / hop + 1;
+        const size_t padded = (frames - 1) * hop + nFft;
+        Channels padIn = input;
+        for (auto &channel : padIn)
+            channel.resize(padded, 0.0);
+        auto A = engine.stft_v2(padIn[0], nFft, hop);
+        auto B = engine.stft_v2(padIn[1], nFft, hop);
+        QCOMPARE(A.size(), frames);
+        for (size_t offset = 0; offset <= frames; offset += T)
+            engine.run_oxxn(session.get(), A, B, int(offset));
+        Channels whole{engine.istft_v2(A, nFft, hop), engine.istft_v2(B, nFft, hop)};
+        for (auto &channel : whole)
+            channel.resize(length);
+        const double peak = std::max(1.0, peakOf(whole));
+        for (int c = 0; c < 2; ++c)
+            QVERIFY(maxError(chunked[c], whole[c], peak, 0, length) < 1e-12);
+    }
+
+    void chunkCount_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("runs");
+        // F = 12, T = 8: n_fft 24, hop 4.
+        QTest::newRow("3 T frames: four runs, the last on zeros") << 24 << 4;
+        QTest::newRow("3 T + 1 frames: four runs") << 25 << 4;
+        QTest::newRow("fewer than T frames: one run") << 4 << 1;
+    }
+
+    void chunkCount()
+    {
+        QFETCH(int, frames);
+        QFETCH(int, runs);
+        const size_t length = 24 + size_t(frames - 1) * 4;
+        Channels input{tone(length, 1000, 0.5), tone(length, 500, 0.5)};
+        AVS_MDXNet_ONNX_Strategy engine;
+        QVERIFY(engine.loadOxxnModel_Vocals(model("identity", 12, 8).toStdString()));
+        AVS_Task task = makeTask({Vocals});
+        Channels output;
+        engine.run(task, engine.session(Vocals).get(), input, output);
+        QCOMPARE(engine.inferenceRuns, (long long)runs);
+        QCOMPARE(output[0].size(), length);
+    }
+
+    // Stems {Vocals, Instrumental}: the Vocals file comes first, and the first stem's progress
+    // ends a little below one half.
+    void stemOrderAndProgress()
+    {
+        FakeLoader loader;
+        loader.channels = {tone(5000, 440, 0.5), tone(5000, 660, 0.5)};
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        QVERIFY(engine.loadOxxnModel_Vocals(model("identity", 64, 32).toStdString()));
+        QVERIFY(engine.loadOxxnModel_Instrumental(model("zero", 64, 32).toStdString()));
+
+        AVS_Task probe = makeTask({Vocals, Instrumental});
+        Channels input = loader.channels, output;
+        engine.progressBase = 0.0;
+        engine.run(probe, engine.session(Vocals).get(), input, output);
+        QVERIFY2(probe.getProgress() > 0.4 && probe.getProgress() < 0.5,
+                 qPrintable(QString::number(probe.getProgress())));
+
+        AVS_Task task = makeTask({Vocals, Instrumental});
+        engine.processTask(task);
+        QCOMPARE(task.getState(), int(TaskState::Finished));
+        const auto files = task.getOutFiles();
+        QCOMPARE(files.size(), size_t(2));
+        QVERIFY(files[0].ends_with("song_Vocals.wav"));
+        QVERIFY(files[1].ends_with("song_Instrumental.wav"));
+        QVERIFY(task.getProgress() > 0.9 && task.getProgress() < 1.0);
+        QCOMPARE(loader.lastPath, std::string("/nowhere/song.wav"));
+        QCOMPARE(loader.lastStart, 0);
+        QCOMPARE(loader.lastEnd, 1000);
+    }
+
+    void monoInput()
+    {
+        FakeLoader loader;
+        loader.channels = {tone(7000, 440, 0.25)};
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        QVERIFY(engine.loadOxxnModel_Vocals(model("identity", 64, 32).toStdString()));
+        QVERIFY(engine.loadOxxnModel_Instrumental(model("identity", 64, 32).toStdString()));
+        AVS_Task task = makeTask({Instrumental, Vocals});
+        engine.processTask(task);
+        QCOMPARE(task.getState(), int(TaskState::Finished));
+        for (size_t i = 0; i < 2; ++i) {
+            const Channels stem = readStem(task, i);
+            QCOMPARE(stem.size(), size_t(1));
+            QCOMPARE(stem[0].size(), size_t(7000));
+            QVERIFY(maxError(stem[0], loader.channels[0], 0.25, 8, 6992) < 1e-4);
+        }
+    }
+
+    void emptyStemList()
+    {
+        FakeLoader loader;
+        loader.channels = {tone(3000, 440, 0.5), tone(3000, 440, 0.5)};
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        AVS_Task task = makeTask({});
+        engine.processTask(task);
+        QCOMPARE(task.getState(), int(TaskState::Finished));
+        QCOMPARE(loader.calls, 1);
+        QVERIFY(task.getOutFiles().empty());
+        QVERIFY(QDir(QString::fromStdString(task.outDir)).isEmpty());
+    }
+
+    // Nothing to separate, or nothing to separate with: Error with a text, no file.
+    void taskEndsInError_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no channels") << "noChannels"
+                                     << "错误!所选范围内没有声音";
+        QTest::newRow("no samples") << "noSamples"
+                                    << "错误!所选范围内没有声音";
+        QTest::newRow("in time at out time") << "emptyRange"
+                                             << "错误!开始时间必须早于结束时间";
+        QTest::newRow("stem without a model") << "noModel"
+                                              << "错误!分离模型没有加载";
+    }
+
+    void taskEndsInError()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, text);
+        FakeLoader loader;
+        loader.channels = {tone(3000, 440, 0.5), tone(3000, 440, 0.5)};
+        if (setup == "noChannels")
+            loader.channels.clear();
+        if (setup == "noSamples")
+            loader.channels = {{}, {}};
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        if (setup != "noModel")
+            QVERIFY(engine.loadOxxnModel_Vocals(model("identity", 12, 8).toStdString()));
+        QVERIFY(engine.loadOxxnModel_Instrumental(model("identity", 12, 8).toStdString()));
+        AVS_Task task = makeTask({Instrumental, Vocals});
+        if (setup == "emptyRange")
+            task.inTimeMs = task.outTimeMs = 5000;
+        engine.processTask(task);
+        QCOMPARE(task.getState(), int(TaskState::Error));
+        QCOMPARE(QString::fromStdString(task.getOutInfo()), text);
+        if (setup == "noModel") {
+            QCOMPARE(task.getOutFiles().size(), size_t(1)); // the Instrumental stem came first
+        } else {
+            QVERIFY(task.getOutFiles().empty());
+            QVERIFY(QDir(QString::fromStdString(task.outDir)).isEmpty());
+        }
+    }
+
+    // A model whose output breaks its declared shape fails at load or in the task, never
+    // crashes; after the failed stem no other stem is computed.
+    void failingInference()
+    {
+        FakeLoader loader;
+        loader.channels = {tone(3000, 440, 0.5), tone(3000, 440, 0.5)};
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        if (!engine.loadOxxnModel_Vocals(model("badoutput", 12, 8).toStdString())) {
+            QCOMPARE(engine.errorCode, 5);
+            return;
+        }
+        QVERIFY(engine.loadOxxnModel_Instrumental(model("identity", 12, 8).toStdString()));
+        AVS_Task task = makeTask({Vocals, Instrumental});
+        engine.processTask(task);
+        QCOMPARE(task.getState(), int(TaskState::Error));
+        QCOMPARE(engine.errorCode, 3);
+        QVERIFY(!task.getOutInfo().empty());
+        QCOMPARE(engine.inferenceRuns, 1LL);
+        QVERIFY(task.getOutFiles().empty());
+    }
+
+    // A stop pressed during a chunk of the second stem: Cancel, the first stem stays written.
+    void stopDuringAChunk()
+    {
+        FakeLoader loader;
+        const size_t length = 44100 * 8;
+        loader.channels = {tone(length, 440, 0.5), tone(length, 660, 0.5)};
+        std::atomic<bool> stop{false};
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        engine.stopFlag = &stop;
+        const QString heavy = model("heavy", 256, 16, {"40"});
+        QVERIFY(engine.loadOxxnModel_Instrumental(heavy.toStdString()));
+        QVERIFY(engine.loadOxxnModel_Vocals(heavy.toStdString()));
+        AVS_Task task = makeTask({Instrumental, Vocals});
+
+        bool canceled = false;
+        std::thread worker([&] {
+            try {
+                engine.processTask(task);
+            } catch (const OperationCanceledException &) {
+                canceled = true;
+            }
+        });
+        // The second stem's first chunk is under way once the progress passes 0.55.
+        while (task.getProgress() < 0.56 && task.getState() <= TaskState::Start)
+            QThread::usleep(200);
+        stop.store(true);
+        const double shown = task.getProgress();
+        worker.join();
+        QVERIFY(canceled);
+        QCOMPARE(task.getState(), int(TaskState::Cancel));
+        QCOMPARE(task.getOutFiles().size(), size_t(1));
+        QVERIFY(QFile::exists(QString::fromStdString(task.getOutFiles()[0])));
+        QVERIFY(task.getProgress() >= shown && task.getProgress() < 1.0);
+    }
+
+    // Fewer samples than n_fft: one frame, a finite progress, every sample kept.
+    void rangeShorterThanOneFrame()
+    {
+        FakeLoader loader;
+        loader.channels = {tone(50, 440, 0.5), tone(50, 440, 0.25)};
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        QVERIFY(engine.loadOxxnModel_Vocals(model("identity", 64, 32).toStdString()));
+        AVS_Task task = makeTask({Vocals});
+        engine.processTask(task);
+        QCOMPARE(task.getState(), int(TaskState::Finished));
+        QVERIFY(std::isfinite(task.getProgress()));
+        QCOMPARE(engine.inferenceRuns, 1LL);
+        const Channels stem = readStem(task, 0);
+        QCOMPARE(stem.size(), size_t(2));
+        QCOMPARE(stem[0].size(), size_t(50));
+        QVERIFY(maxError(stem[0], loader.channels[0], 0.5, 4, 46) < 1e-4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAvsEngine)
+#include "tst_avs_engine.moc"

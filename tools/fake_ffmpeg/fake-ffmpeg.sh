@@ -1,0 +1,18 @@
+#!/bin/sh
+# Stand-in for ffmpeg in tests, selected through MIRAVO_FFMPEG.
+# Appends its arguments, one a line, and a line "--" to $FAKE_FFMPEG_LOG. With FAKE_FFMPEG_FAIL
+# set it prints no output header and exits with 1; otherwise it copies its second argument (the
+# first input) to its last argument and prints the header of output 0.
+log=${FAKE_FFMPEG_LOG:-/dev/null}
+for arg in "$@"; do
+    printf '%s\n' "$arg" >>"$log"
+done
+printf -- '--\n' >>"$log"
+if [ -n "${FAKE_FFMPEG_FAIL:-}" ]; then
+    echo "Conversion failed!" >&2
+    exit 1
+fi
+for last in "$@"; do :; done
+cp "$2" "$last" || exit 1
+echo "Output #0, wav, to '$last':" >&2
+exit 0
