@@ -20,6 +20,8 @@ public:
 
     virtual ~AVS_TaskProcessingStrategy() = default;
     virtual void processTask(TaskBasis &task) = 0;
+    // Kills the engine's running child processes at once; callable from any thread.
+    virtual void killChildren() {}
 
     // Short-time Fourier transform with a symmetric Hann window; only whole frames are taken.
     Spectrogram stft_v2(const std::vector<double> &channel, int n_fft, int hop);
