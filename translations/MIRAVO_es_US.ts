@@ -97,6 +97,22 @@
         <source>下次再说</source>
         <translation>next time</translation>
     </message>
+    <message>
+        <source>错误!视频文件合成失败</source>
+        <translation>Error! Composition of video files failed</translation>
+    </message>
+    <message>
+        <source>错误!开始时间必须早于结束时间</source>
+        <translation>Error! The start time must come before the end time</translation>
+    </message>
+    <message>
+        <source>错误!所选范围内没有声音</source>
+        <translation>Error! There is no sound in the chosen range</translation>
+    </message>
+    <message>
+        <source>错误!分离模型没有加载</source>
+        <translation>Error! The separation model is not loaded</translation>
+    </message>
 </context>
 <context>
     <name>TaskCustomItem</name>

@@ -1,0 +1,284 @@
+#include "AVS_MDXNet_ONNX_Strategy.h"
+#include "AvsTestSupport.h"
+#include "TestFixtures.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace AvsTestSupport;
+
+// The stem output step: the temporary WAV, the free output path and the ffmpeg command lines,
+// first with the recording stand-in, then with the real ffmpeg.
+class TestAvsOutput : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_log;
+    QString m_tmp;
+    int m_outputs = 0;
+
+    AVS_Task makeTask(int mediaType, const QString &suffix, qint64 inMs = 0, qint64 outMs = 1000)
+    {
+        AVS_Task task;
+        task.setName("song");
+        task.setUrl(m_dir.filePath("in put/song.mp4").toStdString());
+        task.mediaType = mediaType;
+        task.outSuffix = suffix.toStdString();
+        task.inTimeMs = inMs;
+        task.outTimeMs = outMs;
+        task.outDir = m_dir.filePath(QString("out%1").arg(++m_outputs)).toStdString();
+        QDir().mkpath(QString::fromStdString(task.outDir));
+        task.set_stateStart();
+        return task;
+    }
+
+    // The argument lists of the stand-in's calls since the last reset.
+    QList<QStringList> calls()
+    {
+        QFile file(m_log);
+        QList<QStringList> result;
+        if (!file.open(QIODevice::ReadOnly))
+            return result;
+        QStringList current;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
+            if (line == "--") {
+                result << current;
+                current.clear();
+            } else if (!line.isEmpty()) {
+                current << line;
+            }
+        }
+        return result;
+    }
+
+    void useStandIn(bool failing = false)
+    {
+        QFile::remove(m_log);
+        qputenv("MIRAVO_FFMPEG", fakeFfmpegPath().toUtf8());
+        if (failing)
+            qputenv("FAKE_FFMPEG_FAIL", "1");
+        else
+            qunsetenv("FAKE_FFMPEG_FAIL");
+    }
+
+    // Other programs may use the temporary folder too; only WAV files are ours.
+    bool noTemporaryWav() const
+    {
+        return QDir(m_tmp).entryList({"*.wav"}, QDir::Files | QDir::Hidden).isEmpty();
+    }
+
+    static QString ffprobe(const QString &path)
+    {
+        QProcess probe;
+        probe.start(QStandardPaths::findExecutable("ffprobe"),
+                    {"-v", "error", "-show_entries", "format=duration:stream=codec_type", "-of",
+                     "default=noprint_wrappers=1", path});
+        probe.waitForFinished(30000);
+        return QString::fromUtf8(probe.readAllStandardOutput());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_log = m_dir.filePath("ffmpeg-calls.txt");
+        m_tmp = m_dir.filePath("tmp");
+        QDir().mkpath(m_tmp);
+        qputenv("FAKE_FFMPEG_LOG", m_log.toUtf8());
+        qputenv("TMPDIR", m_tmp.toUtf8()); // where the temporary WAV files go
+    }
+
+    void arguments_data()
+    {
+        QTest::addColumn<int>("mediaType");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<qint64>("inMs");
+        QTest::addColumn<qint64>("outMs");
+        QTest::addColumn<QStringList>("middle"); // the arguments between the WAV and the target
+
+        const QStringList none;
+        auto videoForm = [this](const QString &from, const QString &to) {
+            return QStringList{
+                "-ss",      from,     "-to",  to,      "-i",   m_dir.filePath("in put/song.mp4"),
+                "-map",     "0:a:0",  "-map", "1:v:0", "-c:v", "copy",
+                "-pix_fmt", "yuv420p"};
+        };
+        QTest::newRow("audio to mp3")
+            << int(TaskMediaType::Audio) << "mp3" << 0LL << 1000LL << none;
+        QTest::newRow("audio to mp4")
+            << int(TaskMediaType::Audio) << "mp4" << 0LL << 1000LL << none;
+        QTest::newRow("video to mp3")
+            << int(TaskMediaType::Video) << "mp3" << 0LL << 1000LL << none;
+        QTest::newRow("video to ogg")
+            << int(TaskMediaType::Video) << "ogg" << 0LL << 1000LL << none;
+        QTest::newRow("video to MP3 is a video") << int(TaskMediaType::Video) << "MP3" << 1500LL
+                                                 << 61500LL << videoForm("1.500", "61.500");
+        QTest::newRow("video to mp4 from 0")
+            << int(TaskMediaType::Video) << "mp4" << 0LL << 250LL << videoForm("0.000", "0.250");
+    }
+
+    void arguments()
+    {
+        QFETCH(int, mediaType);
+        QFETCH(QString, suffix);
+        QFETCH(qint64, inMs);
+        QFETCH(qint64, outMs);
+        QFETCH(QStringList, middle);
+
+        useStandIn();
+        AVS_MDXNet_ONNX_Strategy engine;
+        AVS_Task task = makeTask(mediaType, suffix, inMs, outMs);
+        Channels stem{tone(4410, 440, 0.5), tone(4410, 660, 0.5)};
+        std::string stemSuffix = "_Vocals";
+        QVERIFY(engine.savefileFmpeg(task, stem, stemSuffix));
+
+        const QString target = QString::fromStdString(task.outDir) + "/song_Vocals." + suffix;
+        const auto list = calls();
+        QCOMPARE(list.size(), 1);
+        const QStringList args = list[0];
+        QCOMPARE(args.size(), 3 + middle.size());
+        QCOMPARE(args[0], QString("-i"));
+        QVERIFY(args[1].startsWith(m_tmp) && args[1].endsWith(".wav"));
+        QCOMPARE(args.mid(2, middle.size()), middle);
+        QCOMPARE(args.last(), target);
+        QCOMPARE(task.getOutFiles(), std::vector<std::string>{target.toStdString()});
+        QCOMPARE(task.getState(), int(TaskState::Start));
+        QCOMPARE(stem.size(), size_t(2)); // the caller's channels are given back
+        QCOMPARE(stem[0].size(), size_t(4410));
+
+        // The stand-in copied the temporary WAV: it held the stem; now it is gone.
+        Channels written;
+        QVERIFY(readWav(target, written));
+        QCOMPARE(written.size(), size_t(2));
+        QCOMPARE(written[0].size(), size_t(4410));
+        QVERIFY(noTemporaryWav());
+    }
+
+    void takesTheFirstFreeName()
+    {
+        useStandIn();
+        AVS_MDXNet_ONNX_Strategy engine;
+        AVS_Task task = makeTask(TaskMediaType::Audio, "mp3");
+        const QString dir = QString::fromStdString(task.outDir);
+        for (const QString name : {"song_Vocals.mp3", "song_Vocals_1.mp3"}) {
+            QFile file(dir + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        Channels stem{tone(100, 440, 0.5), tone(100, 440, 0.5)};
+        std::string suffix = "_Vocals";
+        QVERIFY(engine.savefileFmpeg(task, stem, suffix));
+        QCOMPARE(task.getOutFiles(),
+                 std::vector<std::string>{(dir + "/song_Vocals_2.mp3").toStdString()});
+    }
+
+    // Without the output header the task fails with the composition text, the next stem is not
+    // computed, and neither the temporary WAV nor a partial output is left.
+    void missingHeaderFailsTheTask()
+    {
+        useStandIn(true);
+        FakeLoader loader;
+        loader.channels = {tone(3000, 440, 0.5), tone(3000, 660, 0.5)};
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        const QString model =
+            TestFixtures::makeOnnxModel(m_dir.path(), "identity.onnx", "identity", 12, 8);
+        QVERIFY(engine.loadOxxnModel_Instrumental(model.toStdString()));
+        QVERIFY(engine.loadOxxnModel_Vocals(model.toStdString()));
+        AVS_Task task = makeTask(TaskMediaType::Audio, "mp3");
+        task.set_stateWaiting();
+        task.modelTypes = {Vocals, Instrumental};
+        engine.processTask(task);
+
+        QCOMPARE(task.getState(), int(TaskState::Error));
+        QCOMPARE(QString::fromStdString(task.getOutInfo()), QString("错误!视频文件合成失败"));
+        QCOMPARE(calls().size(), 1);
+        // One stem's chunks only: 3000 samples with n_fft 24 and hop 4 give 745 frames.
+        QCOMPARE(engine.inferenceRuns, 745LL / 8 + 1);
+        QVERIFY(task.getOutFiles().empty());
+        QVERIFY(QDir(QString::fromStdString(task.outDir)).isEmpty());
+        QVERIFY(noTemporaryWav());
+        useStandIn();
+    }
+
+    void notInStartWritesNothing()
+    {
+        useStandIn();
+        AVS_MDXNet_ONNX_Strategy engine;
+        AVS_Task task = makeTask(TaskMediaType::Audio, "mp3");
+        task.set_stateError();
+        Channels stem{tone(100, 440, 0.5)};
+        std::string suffix = "_Vocals";
+        QVERIFY(!engine.savefileFmpeg(task, stem, suffix));
+        QVERIFY(calls().isEmpty());
+    }
+
+    // A stem without channels still gives a WAV file: one channel, no samples.
+    void stemWithoutChannels()
+    {
+        useStandIn();
+        AVS_MDXNet_ONNX_Strategy engine;
+        AVS_Task task = makeTask(TaskMediaType::Audio, "wav");
+        Channels stem;
+        std::string suffix = "_Instrumental";
+        QVERIFY(engine.savefileFmpeg(task, stem, suffix));
+        QFileInfo written(QString::fromStdString(task.getOutFiles().at(0)));
+        QCOMPARE(written.size(), 44);
+    }
+
+    void realFfmpegAudioToMp3()
+    {
+        qunsetenv("MIRAVO_FFMPEG");
+        AVS_MDXNet_ONNX_Strategy engine;
+        AVS_Task task = makeTask(TaskMediaType::Audio, "mp3");
+        Channels stem{tone(44100, 440, 0.5), tone(44100, 660, 0.5)};
+        std::string suffix = "_Instrumental";
+        QVERIFY(engine.savefileFmpeg(task, stem, suffix));
+        const QString out = QString::fromStdString(task.getOutFiles().at(0));
+        QVERIFY(out.endsWith("/song_Instrumental.mp3"));
+        const QString info = ffprobe(out);
+        QCOMPARE(info.count("codec_type=audio"), 1);
+        QCOMPARE(info.count("codec_type=video"), 0);
+        QVERIFY(noTemporaryWav());
+    }
+
+    void realFfmpegVideoToMp4()
+    {
+        qunsetenv("MIRAVO_FFMPEG");
+        QDir().mkpath(m_dir.filePath("in put"));
+        // Key frames every half second and no B-frames, so the copied video stream can start and
+        // end exactly at the range.
+        QVERIFY(
+            TestFixtures::runFfmpeg({"-f",        "lavfi",
+                                     "-i",        "testsrc2=size=64x36:rate=30:duration=4",
+                                     "-f",        "lavfi",
+                                     "-i",        "sine=frequency=440:sample_rate=44100:duration=4",
+                                     "-c:a",      "aac",
+                                     "-ac",       "2",
+                                     "-c:v",      "libx264",
+                                     "-g",        "15",
+                                     "-bf",       "0",
+                                     "-pix_fmt",  "yuv420p",
+                                     "-shortest", m_dir.filePath("in put/song.mp4")}));
+        AVS_MDXNet_ONNX_Strategy engine;
+        AVS_Task task = makeTask(TaskMediaType::Video, "mp4", 500, 2500);
+        Channels stem{tone(88200, 440, 0.5), tone(88200, 660, 0.5)};
+        std::string suffix = "_Vocals";
+        QVERIFY(engine.savefileFmpeg(task, stem, suffix));
+        const QString out = QString::fromStdString(task.getOutFiles().at(0));
+        const QString info = ffprobe(out);
+        QCOMPARE(info.count("codec_type=audio"), 1);
+        QCOMPARE(info.count("codec_type=video"), 1);
+        const QRegularExpression durationLine("duration=([0-9.]+)");
+        const auto match = durationLine.match(info);
+        QVERIFY2(match.hasMatch(), qPrintable(info));
+        QVERIFY2(std::abs(match.captured(1).toDouble() - 2.0) <= 0.05, qPrintable(info));
+        QVERIFY(noTemporaryWav());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAvsOutput)
+#include "tst_avs_output.moc"
