@@ -3,6 +3,7 @@
 #include "AVS_LoaderFile.h"
 #include "AVS_OnnxRuntime.h"
 #include "FFMPEG_Strategy.h"
+#include "LargeBuffers.h"
 #include "OperationCanceledException.h"
 #include "StftPlan.h"
 #include "WavFileWriter.h"
@@ -19,20 +20,40 @@
 #include <future>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
-// Runs a on this thread and b on another; both have ended when it returns.
-template<typename A, typename B> void inParallel(A a, B b)
+// Runs fn(0) ... fn(n - 1), fn(0) on this thread and the others on threads of their own; all have
+// ended when it returns, and the first exception is passed on.
+template<typename Fn> void parallelFor(int n, Fn fn)
 {
-    auto other = std::async(std::launch::async, b);
+    std::vector<std::future<void>> others;
+    for (int i = 1; i < n; ++i)
+        others.push_back(std::async(std::launch::async, fn, i));
+    std::exception_ptr failure;
     try {
-        a();
+        if (n > 0)
+            fn(0);
     } catch (...) {
-        other.wait();
-        throw;
+        failure = std::current_exception();
     }
-    other.get();
+    for (auto &other : others) {
+        try {
+            other.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Threads for the transforms of one channel: the two channels of a pair share the cores.
+int slicesPerChannel()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 8);
 }
 
 // Largest magnitude over both channels; a NaN never raises it.
@@ -51,11 +72,11 @@ double commonPeak(const std::vector<double> &x, const std::vector<double> &y)
 // Divides every sample by the squared window summed over the frames that cover it, in frame
 // order as an overlap-add of the whole spectrogram would sum it, so the result does not depend
 // on how the frames were split into chunks.
-void normaliseByWindow(const std::vector<double> &window, int hop, int frames, size_t length,
-                       double *x, double *y)
+void normaliseByWindow(const std::vector<double> &window, int hop, int frames, size_t begin,
+                       size_t end, double *x, double *y)
 {
     const size_t n = window.size();
-    for (size_t s = 0; s < length; ++s) {
+    for (size_t s = begin; s < end; ++s) {
         const size_t last = std::min<size_t>(frames - 1, s / hop);
         const size_t first = s + 1 > n ? (s + 1 - n + hop - 1) / hop : 0;
         double sum = 0.0;
@@ -183,21 +204,37 @@ void AVS_MDXNet_ONNX_Strategy::inferFrames(Ort::Session &session, int64_t F, int
                                            const std::vector<std::complex<double> *> &second)
 {
     const size_t plane = size_t(F) * size_t(T);
-    m_inputBuffer.assign(4 * plane, 0.0f);
-    m_outputBuffer.assign(4 * plane, 0.0f);
+    m_inputBuffer.resize(4 * plane);
+    m_outputBuffer.resize(4 * plane);
     float *in = m_inputBuffer.data();
     const size_t count = first.size();
-    for (size_t t = 0; t < count; ++t) {
-        const std::complex<double> *a = first[t];
-        const std::complex<double> *b = second[t];
-        for (int64_t f = 0; f < F; ++f) {
-            const size_t at = size_t(f) * T + t;
-            in[at] = float(a[f].real());
-            in[plane + at] = float(a[f].imag());
-            in[2 * plane + at] = float(b[f].real());
-            in[3 * plane + at] = float(b[f].imag());
+    // Frames are rows of bins, the tensor's planes are rows of frames: a transposition, done in
+    // blocks of frames so that both sides are walked in cache-line-sized runs, and split by bins
+    // over threads.
+    constexpr size_t block = 16;
+    const int parts = 2 * slicesPerChannel();
+    parallelFor(parts, [&](int part) {
+        const size_t fBegin = size_t(F) * part / parts, fEnd = size_t(F) * (part + 1) / parts;
+        for (size_t t0 = 0; t0 < count; t0 += block) {
+            const size_t t1 = std::min(count, t0 + block);
+            for (size_t f = fBegin; f < fEnd; ++f) {
+                float *row = in + f * T;
+                for (size_t t = t0; t < t1; ++t) {
+                    const std::complex<double> a = first[t][f], b = second[t][f];
+                    row[t] = float(a.real());
+                    row[plane + t] = float(a.imag());
+                    row[2 * plane + t] = float(b.real());
+                    row[3 * plane + t] = float(b.imag());
+                }
+            }
         }
-    }
+        if (count < size_t(T)) { // frames past the end are zeros
+            for (size_t c = 0; c < 4; ++c) {
+                for (size_t f = fBegin; f < fEnd; ++f)
+                    std::fill(in + c * plane + f * T + count, in + c * plane + (f + 1) * T, 0.0f);
+            }
+        }
+    });
 
     const auto memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
     const std::array<int64_t, 4> shape{1, 4, F, T};
@@ -214,15 +251,19 @@ void AVS_MDXNet_ONNX_Strategy::inferFrames(Ort::Session &session, int64_t F, int
     ++inferenceRuns;
 
     const float *out = m_outputBuffer.data();
-    for (size_t t = 0; t < count; ++t) {
-        std::complex<double> *a = first[t];
-        std::complex<double> *b = second[t];
-        for (int64_t f = 0; f < F; ++f) {
-            const size_t at = size_t(f) * T + t;
-            a[f] = {double(out[at]), double(out[plane + at])};
-            b[f] = {double(out[2 * plane + at]), double(out[3 * plane + at])};
+    parallelFor(parts, [&](int part) {
+        const size_t fBegin = size_t(F) * part / parts, fEnd = size_t(F) * (part + 1) / parts;
+        for (size_t t0 = 0; t0 < count; t0 += block) {
+            const size_t t1 = std::min(count, t0 + block);
+            for (size_t f = fBegin; f < fEnd; ++f) {
+                const float *row = out + f * T;
+                for (size_t t = t0; t < t1; ++t) {
+                    first[t][f] = {double(row[t]), double(row[plane + t])};
+                    second[t][f] = {double(row[2 * plane + t]), double(row[3 * plane + t])};
+                }
+            }
         }
-    }
+    });
 }
 
 void AVS_MDXNet_ONNX_Strategy::run_oxxn(Ort::Session *session, Spectrogram &first,
@@ -262,6 +303,10 @@ void AVS_MDXNet_ONNX_Strategy::run(AVS_Task &task, Ort::Session *session,
                                    std::vector<std::vector<double>> &input,
                                    std::vector<std::vector<double>> &output)
 {
+    // Channels already in output (an earlier stem's) lend their storage to this one.
+    std::vector<std::vector<double>> storage;
+    storage.swap(output);
+
     // One scale for all channels keeps the stereo balance.
     double peak = 0.0;
     for (const auto &channel : input) {
@@ -301,12 +346,14 @@ void AVS_MDXNet_ONNX_Strategy::run(AVS_Task &task, Ort::Session *session,
     if (views.size() < n)
         views.push_back({nullptr, 0});
 
+    storage.resize(n);
+
     const size_t pairs = n / 2;
     const double base = progressBase;
     const double stems = std::max<size_t>(1, task.modelTypes.size());
     for (size_t p = 0; p < pairs; ++p) {
         progressBase = base + double(p) / (double(pairs) * stems);
-        std::vector<double> left, right;
+        std::vector<double> left = std::move(storage[2 * p]), right = std::move(storage[2 * p + 1]);
         const bool done = [&] {
             try {
                 return runPair(task, *session, F, T, views[2 * p], views[2 * p + 1], length, left,
@@ -341,9 +388,15 @@ bool AVS_MDXNet_ONNX_Strategy::runPair(AVS_Task &task, Ort::Session &session, in
     const int frames = int(paddedFrames);
     const size_t padded = StftPlan::outputLength(frames, nFft, hop);
 
-    StftPlan planLeft(nFft, hop), planRight(nFft, hop);
-    outLeft.assign(padded, 0.0);
-    outRight.assign(padded, 0.0);
+    // Each channel's frames of a chunk are split into slices, one thread and plan per slice. A
+    // slice spans at least n_fft samples of hops, so slices two apart never overlap.
+    const int minSlice = (nFft + hop - 1) / hop + 1;
+    const int slices = std::max(1, std::min<int>(slicesPerChannel(), int(T) / minSlice));
+    std::vector<std::unique_ptr<StftPlan>> plans;
+    for (int i = 0; i < 2 * slices; ++i)
+        plans.push_back(std::make_unique<StftPlan>(nFft, hop));
+    LargeBuffers::zeroed(outLeft, padded);
+    LargeBuffers::zeroed(outRight, padded);
     setProgress(task, a, 1, 0, 0);
     std::cout << "stft尺寸 shape: (" << frames << ", " << bins << ")" << std::endl;
     std::cout << "stft02尺寸 shape: (" << frames << ", " << bins << ")" << std::endl;
@@ -351,19 +404,45 @@ bool AVS_MDXNet_ONNX_Strategy::runPair(AVS_Task &task, Ort::Session &session, in
     // One chunk of spectrogram per channel, plus a zero-padded copy of the samples a chunk
     // reads past the end of its channel.
     std::vector<std::complex<double>> specLeft(size_t(T) * bins), specRight(size_t(T) * bins);
-    const size_t chunkSamples = size_t(T - 1) * hop + nFft;
-    std::vector<double> tailLeft, tailRight;
-    auto forward = [&](StftPlan &plan, ChannelView view, std::vector<double> &tail, size_t start,
-                       int count, std::complex<double> *out) {
-        const size_t needed = size_t(count - 1) * hop + nFft;
+    std::vector<std::vector<double>> tails(2 * slices);
+    const ChannelView views[2] = {left, right};
+    std::complex<double> *specs[2] = {specLeft.data(), specRight.data()};
+    double *outs[2] = {outLeft.data(), outRight.data()};
+    // Job j: channel j % 2, slice j / 2 of the chunk's count frames; a short chunk has fewer
+    // slices, the jobs past them do nothing.
+    auto sliceOf = [&](int j, int count, int &begin, int &end) {
+        const int active = std::clamp(count / minSlice, 1, slices);
+        const int slice = std::min(j / 2, active);
+        begin = count * slice / active;
+        end = count * std::min(slice + 1, active) / active;
+    };
+    auto forward = [&](int j, size_t chunkStart, int count) {
+        int begin, end;
+        sliceOf(j, count, begin, end);
+        if (begin == end)
+            return;
+        const ChannelView view = views[j % 2];
+        const size_t start = chunkStart + size_t(begin) * hop;
+        const size_t needed = size_t(end - begin - 1) * hop + nFft;
+        std::complex<double> *out = specs[j % 2] + size_t(begin) * bins;
         if (start + needed <= view.length) {
-            plan.forward(view.data + start, count, out);
+            plans[j]->forward(view.data + start, end - begin, out);
             return;
         }
-        tail.assign(chunkSamples, 0.0);
+        // The end of the channel: read from a copy padded with silence.
+        std::vector<double> &tail = tails[j];
+        tail.assign(needed, 0.0);
         if (start < view.length)
-            std::copy(view.data + start, view.data + view.length, tail.begin());
-        plan.forward(tail.data(), count, out);
+            std::copy(view.data + start, view.data + std::min(view.length, start + needed),
+                      tail.begin());
+        plans[j]->forward(tail.data(), end - begin, out);
+    };
+    auto overlapAdd = [&](int j, size_t chunkStart, int count) {
+        int begin, end;
+        sliceOf(j, count, begin, end);
+        if (begin < end)
+            plans[j]->overlapAdd(specs[j % 2] + size_t(begin) * bins, end - begin,
+                                 outs[j % 2] + chunkStart + size_t(begin) * hop);
     };
 
     float c = 0.0f;
@@ -372,11 +451,8 @@ bool AVS_MDXNet_ONNX_Strategy::runPair(AVS_Task &task, Ort::Session &session, in
         const int offset = k * int(T);
         const int count = std::min<int>(int(T), frames - offset);
         const size_t start = size_t(offset) * hop;
-        if (count > 0) {
-            inParallel(
-                [&] { forward(planLeft, left, tailLeft, start, count, specLeft.data()); },
-                [&] { forward(planRight, right, tailRight, start, count, specRight.data()); });
-        }
+        if (count > 0)
+            parallelFor(2 * slices, [&](int j) { forward(j, start, count); });
         std::vector<std::complex<double> *> first, second;
         for (int t = 0; t < count; ++t) {
             first.push_back(specLeft.data() + size_t(t) * bins);
@@ -389,9 +465,13 @@ bool AVS_MDXNet_ONNX_Strategy::runPair(AVS_Task &task, Ort::Session &session, in
             return false;
         }
         if (count > 0) {
-            inParallel(
-                [&] { planLeft.overlapAdd(specLeft.data(), count, outLeft.data() + start); },
-                [&] { planRight.overlapAdd(specRight.data(), count, outRight.data() + start); });
+            // Even slices first, then odd ones: neighbours overlap, slices two apart do not.
+            for (int parity = 0; parity < 2; ++parity) {
+                const int jobs = 2 * ((slices - parity + 1) / 2);
+                parallelFor(jobs, [&](int k) {
+                    overlapAdd(2 * (2 * (k / 2) + parity) + k % 2, start, count);
+                });
+            }
         }
         c = float(double(offset) / double(frames));
         setProgress(task, a, 1, c, 0);
@@ -400,7 +480,11 @@ bool AVS_MDXNet_ONNX_Strategy::runPair(AVS_Task &task, Ort::Session &session, in
     setProgress(task, a, 1, c, 0);
     std::cout << "元素:" << frames << " " << frames << std::endl;
 
-    normaliseByWindow(planLeft.window(), hop, frames, padded, outLeft.data(), outRight.data());
+    const int parts = 2 * slices;
+    parallelFor(parts, [&](int part) {
+        normaliseByWindow(plans[0]->window(), hop, frames, padded * part / parts,
+                          padded * (part + 1) / parts, outLeft.data(), outRight.data());
+    });
     outLeft.resize(length);
     outRight.resize(length);
 
@@ -464,6 +548,7 @@ void AVS_MDXNet_ONNX_Strategy::processTask(TaskBasis &taskBasis)
 
     const double step = task.modelTypes.empty() ? 0.0 : 1.0 / double(task.modelTypes.size());
     const std::vector<AVS_MDXNet_Models_Type> stems = task.modelTypes;
+    std::vector<std::vector<double>> stem; // its storage serves every stem of the task
     for (AVS_MDXNet_Models_Type type : stems) {
         if (task.getState() != TaskState::Start)
             break;
@@ -472,7 +557,6 @@ void AVS_MDXNet_ONNX_Strategy::processTask(TaskBasis &taskBasis)
             failTask(task, "错误!分离模型没有加载");
             break;
         }
-        std::vector<std::vector<double>> stem;
         run(task, model.get(), channels, stem);
         std::string suffix = type == Vocals ? "_Vocals" : "_Instrumental";
         savefileFmpeg(task, stem, suffix);

@@ -38,7 +38,11 @@ Ort::Env &AVS_OnnxRuntime::env()
 
 std::unique_ptr<Ort::Session> AVS_OnnxRuntime::openSession(const std::string &path)
 {
-    return std::make_unique<Ort::Session>(env(), path.c_str(), Ort::SessionOptions{nullptr});
+    // Between runs the engine's own threads transform the next chunk: the runtime's threads
+    // must not spin on the cores meanwhile.
+    Ort::SessionOptions options;
+    options.AddConfigEntry("session.intra_op.allow_spinning", "0");
+    return std::make_unique<Ort::Session>(env(), path.c_str(), options);
 }
 
 bool AVS_OnnxRuntime::checkSeparationModel(Ort::Session &session, int64_t &F, int64_t &T,

@@ -1,5 +1,7 @@
 #include "DecodedRange.h"
 
+#include "LargeBuffers.h"
+
 #include <QAudioBuffer>
 
 #include <algorithm>
@@ -43,10 +45,8 @@ bool DecodedRange::add(const QAudioBuffer &buffer)
         m_result.assign(channels, {});
     }
     // A gap in the stream stays silent.
-    for (auto &channel : m_result) {
-        if (channel.size() < std::size_t(to - m_first))
-            channel.resize(to - m_first, 0.0);
-    }
+    for (auto &channel : m_result)
+        LargeBuffers::grow(channel, std::size_t(to - m_first));
 
     // Deinterleave straight into the channels.
     const char *bytes = buffer.constData<char>();

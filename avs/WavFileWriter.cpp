@@ -64,9 +64,17 @@ bool WavFileWriter::saveWave(const std::string &path)
     appendInt16(bytes, 16, le);
     appendTag(bytes, "data");
     appendInt32(bytes, static_cast<uint32_t>(dataSize), le);
-    for (uint64_t i = 0; i < ns; ++i) {
-        for (const auto &channel : samples)
-            appendInt16(bytes, static_cast<uint16_t>(toPcm16(channel[i])), le);
+    // The samples go straight into place, little-endian, frame by frame.
+    const std::size_t header = bytes.size();
+    bytes.resize(header + dataSize);
+    for (uint64_t c = 0; c < nc; ++c) {
+        const double *channel = samples[c].data();
+        uint8_t *out = bytes.data() + header + 2 * c;
+        for (uint64_t i = 0; i < ns; ++i, out += blockSize) {
+            const auto value = static_cast<uint16_t>(toPcm16(channel[i]));
+            out[0] = static_cast<uint8_t>(value);
+            out[1] = static_cast<uint8_t>(value >> 8);
+        }
     }
     return writeFileBytes(bytes, path);
 }

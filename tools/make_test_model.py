@@ -8,7 +8,7 @@ kinds:
   swap              planes 0, 1 and 2, 3 exchanged (the two channels of a pair swap)
   freqmask CUT      bins f >= CUT set to 0
   timemask CUT      frames t >= CUT of every chunk set to 0
-  heavy ROUNDS      output = input after ROUNDS rounds of multiply-by-1 and add-0 (benchmarks)
+  heavy ROUNDS      output = input after ROUNDS rounds of multiply by 2 and by 0.5 (benchmarks)
 models that break the contract (the engine must refuse them or fail the task):
   planes3           input and output [1, 3, F, T]
   symbolic          F and T are symbolic dimensions
@@ -58,13 +58,14 @@ def main():
         initializers.append(const("mask", mask))
         nodes = [helper.make_node("Mul", ["input", "mask"], ["output"])]
     elif kind == "heavy":
+        # Powers of two keep the values exact; neutral constants would be optimised away.
         rounds = int(extra[0]) if extra else 8
-        initializers += [const("one", 1.0), const("nil", 0.0)]
+        initializers += [const("two", 2.0), const("half", 0.5)]
         nodes, prev = [], "input"
         for i in range(rounds):
-            nodes.append(helper.make_node("Mul", [prev, "one"], [f"m{i}"]))
+            nodes.append(helper.make_node("Mul", [prev, "two"], [f"m{i}"]))
             last = "output" if i == rounds - 1 else f"a{i}"
-            nodes.append(helper.make_node("Add", [f"m{i}", "nil"], [last]))
+            nodes.append(helper.make_node("Mul", [f"m{i}", "half"], [last]))
             prev = last
     elif kind == "planes3":
         in_shape = out_shape = [1, 3, f, t]
