@@ -4,6 +4,7 @@
 #include "TestFixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -190,6 +191,7 @@ private slots:
         QTest::newRow("plane swap") << "swap" << 64 << 32 << QStringList{};
         QTest::newRow("frequency mask") << "freqmask" << 64 << 32 << QStringList{"32"};
         QTest::newRow("time mask") << "timemask" << 12 << 32 << QStringList{"16"};
+        QTest::newRow("gain above full scale") << "gain" << 64 << 32 << QStringList{"1.2"};
     }
 
     void endToEnd()
@@ -242,6 +244,16 @@ private slots:
         } else if (kind == "freqmask") {
             QVERIFY(maxError(stem[0], input[0], peak, edge, end) < 1e-3);
             QVERIFY(maxAbs(stem[1], edge, end) < 1e-3); // from 0.8 / 0.8
+        } else if (kind == "gain") {
+            // Under 40 % of the first channel is above 1, yet both channels come down by the
+            // pair's common peak: nothing is clipped and the balance between them stays.
+            const double outPeak = std::max(maxAbs(stem[0], 0, length), maxAbs(stem[1], 0, length));
+            QVERIFY(outPeak <= 1.0 && outPeak > 0.999);
+            const double scale =
+                peakOf({std::vector<double>(input[0].begin() + edge, input[0].begin() + end),
+                        std::vector<double>(input[1].begin() + edge, input[1].begin() + end)});
+            QVERIFY(maxError(stem[0], input[0], scale, edge, end) < 1e-3);
+            QVERIFY(maxError(stem[1], input[1], scale, edge, end) < 1e-3);
         } else if (kind == "timemask") {
             // Chunk k holds frames 32k ... 32k + 31; frames 32k + 16 and on are zeroed. Samples
             // covered only by kept frames pass, samples covered only by zeroed ones are silent.
@@ -477,6 +489,41 @@ private slots:
         QCOMPARE(task.getOutFiles().size(), size_t(1));
         QVERIFY(QFile::exists(QString::fromStdString(task.getOutFiles()[0])));
         QVERIFY(task.getProgress() >= shown && task.getProgress() < 1.0);
+    }
+
+    // The owner's shutdown kills a running ffmpeg: the task ends in Cancel at once and its
+    // unfinished file is removed.
+    void killChildrenEndsTheOutput()
+    {
+        const QString log = m_dir.filePath("slow-calls.txt");
+        qputenv("FAKE_FFMPEG_LOG", log.toUtf8());
+        qputenv("FAKE_FFMPEG_SLEEP", "30");
+        FakeLoader loader;
+        loader.channels = {tone(3000, 440, 0.5), tone(3000, 440, 0.5)};
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        QVERIFY(engine.loadOxxnModel_Vocals(model("identity", 12, 8).toStdString()));
+        AVS_Task task = makeTask({Vocals, Instrumental});
+
+        bool canceled = false;
+        std::thread worker([&] {
+            try {
+                engine.processTask(task);
+            } catch (const OperationCanceledException &) {
+                canceled = true;
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
+        QElapsedTimer clock;
+        clock.start();
+        engine.killChildren();
+        worker.join();
+        qunsetenv("FAKE_FFMPEG_SLEEP");
+        qunsetenv("FAKE_FFMPEG_LOG");
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(canceled);
+        QCOMPARE(task.getState(), int(TaskState::Cancel));
+        QVERIFY(task.getOutFiles().empty());
+        QVERIFY(QDir(QString::fromStdString(task.outDir)).isEmpty());
     }
 
     // Fewer samples than n_fft: one frame, a finite progress, every sample kept.

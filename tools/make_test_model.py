@@ -8,6 +8,7 @@ kinds:
   swap              planes 0, 1 and 2, 3 exchanged (the two channels of a pair swap)
   freqmask CUT      bins f >= CUT set to 0
   timemask CUT      frames t >= CUT of every chunk set to 0
+  gain K            output = K * input
   heavy ROUNDS      output = input after ROUNDS rounds of multiply by 2 and by 0.5 (benchmarks)
 models that break the contract (the engine must refuse them or fail the task):
   planes3           input and output [1, 3, F, T]
@@ -57,6 +58,9 @@ def main():
         mask[0, 0, 0, :cut] = 1.0
         initializers.append(const("mask", mask))
         nodes = [helper.make_node("Mul", ["input", "mask"], ["output"])]
+    elif kind == "gain":
+        initializers.append(const("gain", float(extra[0])))
+        nodes = [helper.make_node("Mul", ["input", "gain"], ["output"])]
     elif kind == "heavy":
         # Powers of two keep the values exact; neutral constants would be optimised away.
         rounds = int(extra[0]) if extra else 8

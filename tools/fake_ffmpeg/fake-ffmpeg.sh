@@ -1,8 +1,9 @@
 #!/bin/sh
 # Stand-in for ffmpeg in tests, selected through MIRAVO_FFMPEG.
 # Appends its arguments, one a line, and a line "--" to $FAKE_FFMPEG_LOG. With FAKE_FFMPEG_FAIL
-# set it prints no output header and exits with 1; otherwise it copies its second argument (the
-# first input) to its last argument and prints the header of output 0.
+# set it prints no output header and exits with 1; otherwise it prints the header of output 0,
+# waits $FAKE_FFMPEG_SLEEP seconds when that is set, and copies its second argument (the first
+# input) to its last argument.
 log=${FAKE_FFMPEG_LOG:-/dev/null}
 for arg in "$@"; do
     printf '%s\n' "$arg" >>"$log"
@@ -13,6 +14,10 @@ if [ -n "${FAKE_FFMPEG_FAIL:-}" ]; then
     exit 1
 fi
 for last in "$@"; do :; done
-cp "$2" "$last" || exit 1
 echo "Output #0, wav, to '$last':" >&2
+if [ -n "${FAKE_FFMPEG_SLEEP:-}" ]; then
+    : >"$last"
+    sleep "$FAKE_FFMPEG_SLEEP"
+fi
+cp "$2" "$last" || exit 1
 exit 0
