@@ -2,7 +2,7 @@
 // prints the wall time, the time inside ONNX Runtime's Run, the time outside it per minute of
 // audio and the peak resident memory.
 //
-// usage: bench_separation [--minutes M] [--stems 1|2] [--format wav|mp3] [--rounds R]
+// usage: bench_separation [--minutes M] [--stems 0|1|2] [--format wav|mp3] [--rounds R]
 //                         [--memory-loader]
 #include "AVS_MDXNet_ONNX_Strategy.h"
 #include "AVS_QTLoaderFile.h"
@@ -130,7 +130,8 @@ int main(int argc, char **argv)
     task.inTimeMs = 0;
     task.outTimeMs = qint64(seconds * 1000);
     task.outDir = dir.path().toStdString();
-    task.modelTypes = {Vocals};
+    if (stems > 0) // 0: decoding only
+        task.modelTypes.push_back(Vocals);
     if (stems > 1)
         task.modelTypes.push_back(Instrumental);
     task.set_stateWaiting();
