@@ -58,6 +58,24 @@ double maxAbs(const std::vector<double> &a, size_t from, size_t to)
     return peak;
 }
 
+// Two tones, one a channel.
+Channels stereo(size_t length)
+{
+    return {tone(length, 440, 0.5), tone(length, 660, 0.5)};
+}
+
+// processTask on a thread of its own; canceled tells whether it ended by the stop.
+std::thread processInBackground(AVS_MDXNet_ONNX_Strategy &engine, AVS_Task &task, bool &canceled)
+{
+    return std::thread([&engine, &task, &canceled] {
+        try {
+            engine.processTask(task);
+        } catch (const OperationCanceledException &) {
+            canceled = true;
+        }
+    });
+}
+
 } // namespace
 
 // The separation engine with generated models, a fake loader and the recording ffmpeg.
@@ -336,7 +354,7 @@ private slots:
     void stemOrderAndProgress()
     {
         FakeLoader loader;
-        loader.channels = {tone(5000, 440, 0.5), tone(5000, 660, 0.5)};
+        loader.channels = stereo(5000);
         AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
         QVERIFY(engine.loadOxxnModel_Vocals(model("identity", 64, 32).toStdString()));
         QVERIFY(engine.loadOxxnModel_Instrumental(model("zero", 64, 32).toStdString()));
@@ -382,7 +400,7 @@ private slots:
     void emptyStemList()
     {
         FakeLoader loader;
-        loader.channels = {tone(3000, 440, 0.5), tone(3000, 440, 0.5)};
+        loader.channels = stereo(3000);
         AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
         AVS_Task task = makeTask({});
         engine.processTask(task);
@@ -412,7 +430,7 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QString, text);
         FakeLoader loader;
-        loader.channels = {tone(3000, 440, 0.5), tone(3000, 440, 0.5)};
+        loader.channels = stereo(3000);
         if (setup == "noChannels")
             loader.channels.clear();
         if (setup == "noSamples")
@@ -440,7 +458,7 @@ private slots:
     void failingInference()
     {
         FakeLoader loader;
-        loader.channels = {tone(3000, 440, 0.5), tone(3000, 440, 0.5)};
+        loader.channels = stereo(3000);
         AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
         if (!engine.loadOxxnModel_Vocals(model("badoutput", 12, 8).toStdString())) {
             QCOMPARE(engine.errorCode, 5);
@@ -461,7 +479,7 @@ private slots:
     {
         FakeLoader loader;
         const size_t length = 44100 * 8;
-        loader.channels = {tone(length, 440, 0.5), tone(length, 660, 0.5)};
+        loader.channels = stereo(length);
         std::atomic<bool> stop{false};
         AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
         engine.stopFlag = &stop;
@@ -471,13 +489,7 @@ private slots:
         AVS_Task task = makeTask({Instrumental, Vocals});
 
         bool canceled = false;
-        std::thread worker([&] {
-            try {
-                engine.processTask(task);
-            } catch (const OperationCanceledException &) {
-                canceled = true;
-            }
-        });
+        std::thread worker = processInBackground(engine, task, canceled);
         // The second stem's first chunk is under way once the progress passes 0.55.
         while (task.getProgress() < 0.56 && task.getState() <= TaskState::Start)
             QThread::usleep(200);
@@ -499,19 +511,13 @@ private slots:
         qputenv("FAKE_FFMPEG_LOG", log.toUtf8());
         qputenv("FAKE_FFMPEG_SLEEP", "30");
         FakeLoader loader;
-        loader.channels = {tone(3000, 440, 0.5), tone(3000, 440, 0.5)};
+        loader.channels = stereo(3000);
         AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
         QVERIFY(engine.loadOxxnModel_Vocals(model("identity", 12, 8).toStdString()));
         AVS_Task task = makeTask({Vocals, Instrumental});
 
         bool canceled = false;
-        std::thread worker([&] {
-            try {
-                engine.processTask(task);
-            } catch (const OperationCanceledException &) {
-                canceled = true;
-            }
-        });
+        std::thread worker = processInBackground(engine, task, canceled);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
         QElapsedTimer clock;
         clock.start();
