@@ -2,6 +2,7 @@
 
 #include "AVS_LoaderFile.h"
 #include "AVS_OnnxRuntime.h"
+#include "AVS_PairTransforms.h"
 #include "FFMPEG_Strategy.h"
 #include "LargeBuffers.h"
 #include "OperationCanceledException.h"
@@ -17,44 +18,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <future>
 #include <iostream>
 #include <stdexcept>
-#include <thread>
 
 namespace {
-
-// Runs fn(0) ... fn(n - 1), fn(0) on this thread and the others on threads of their own; all have
-// ended when it returns, and the first exception is passed on.
-template<typename Fn> void parallelFor(int n, Fn fn)
-{
-    std::vector<std::future<void>> others;
-    for (int i = 1; i < n; ++i)
-        others.push_back(std::async(std::launch::async, fn, i));
-    std::exception_ptr failure;
-    try {
-        if (n > 0)
-            fn(0);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    for (auto &other : others) {
-        try {
-            other.get();
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-// Threads for the transforms of one channel: the two channels of a pair share the cores.
-int slicesPerChannel()
-{
-    return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 8);
-}
 
 // Largest magnitude over both channels; a NaN never raises it.
 double commonPeak(const std::vector<double> &x, const std::vector<double> &y)
@@ -67,28 +34,6 @@ double commonPeak(const std::vector<double> &x, const std::vector<double> &y)
         }
     }
     return peak;
-}
-
-// Divides every sample by the squared window summed over the frames that cover it, in frame
-// order as an overlap-add of the whole spectrogram would sum it, so the result does not depend
-// on how the frames were split into chunks.
-void normaliseByWindow(const std::vector<double> &window, int hop, int frames, size_t begin,
-                       size_t end, double *x, double *y)
-{
-    const size_t n = window.size();
-    for (size_t s = begin; s < end; ++s) {
-        const size_t last = std::min<size_t>(frames - 1, s / hop);
-        const size_t first = s + 1 > n ? (s + 1 - n + hop - 1) / hop : 0;
-        double sum = 0.0;
-        for (size_t f = first; f <= last; ++f) {
-            const double w = window[s - f * hop];
-            sum += w * w;
-        }
-        if (sum >= StftPlan::windowSumFloor) {
-            x[s] /= sum;
-            y[s] /= sum;
-        }
-    }
 }
 
 } // namespace
@@ -212,8 +157,8 @@ void AVS_MDXNet_ONNX_Strategy::inferFrames(Ort::Session &session, int64_t F, int
     // blocks of frames so that both sides are walked in cache-line-sized runs, and split by bins
     // over threads.
     constexpr size_t block = 16;
-    const int parts = 2 * slicesPerChannel();
-    parallelFor(parts, [&](int part) {
+    const int parts = 2 * AVS_PairTransforms::threadsPerChannel();
+    AVS_PairTransforms::parallelFor(parts, [&](int part) {
         const size_t fBegin = size_t(F) * part / parts, fEnd = size_t(F) * (part + 1) / parts;
         for (size_t t0 = 0; t0 < count; t0 += block) {
             const size_t t1 = std::min(count, t0 + block);
@@ -251,7 +196,7 @@ void AVS_MDXNet_ONNX_Strategy::inferFrames(Ort::Session &session, int64_t F, int
     ++inferenceRuns;
 
     const float *out = m_outputBuffer.data();
-    parallelFor(parts, [&](int part) {
+    AVS_PairTransforms::parallelFor(parts, [&](int part) {
         const size_t fBegin = size_t(F) * part / parts, fEnd = size_t(F) * (part + 1) / parts;
         for (size_t t0 = 0; t0 < count; t0 += block) {
             const size_t t1 = std::min(count, t0 + block);
@@ -340,7 +285,7 @@ void AVS_MDXNet_ONNX_Strategy::run(AVS_Task &task, Ort::Session *session,
             throw std::invalid_argument("the channels differ in length");
     }
 
-    std::vector<ChannelView> views;
+    std::vector<AVS_PairTransforms::Channel> views;
     for (const auto &channel : input)
         views.push_back({channel.data(), channel.size()});
     if (views.size() < n)
@@ -374,7 +319,8 @@ void AVS_MDXNet_ONNX_Strategy::run(AVS_Task &task, Ort::Session *session,
 }
 
 bool AVS_MDXNet_ONNX_Strategy::runPair(AVS_Task &task, Ort::Session &session, int64_t F, int64_t T,
-                                       ChannelView left, ChannelView right, size_t length,
+                                       AVS_PairTransforms::Channel left,
+                                       AVS_PairTransforms::Channel right, size_t length,
                                        std::vector<double> &outLeft, std::vector<double> &outRight,
                                        float a)
 {
@@ -388,75 +334,24 @@ bool AVS_MDXNet_ONNX_Strategy::runPair(AVS_Task &task, Ort::Session &session, in
     const int frames = int(paddedFrames);
     const size_t padded = StftPlan::outputLength(frames, nFft, hop);
 
-    // Each channel's frames of a chunk are split into slices, one thread and plan per slice. A
-    // slice spans at least n_fft samples of hops, so slices two apart never overlap.
-    const int minSlice = (nFft + hop - 1) / hop + 1;
-    const int slices = std::max(1, std::min<int>(slicesPerChannel(), int(T) / minSlice));
-    std::vector<std::unique_ptr<StftPlan>> plans;
-    for (int i = 0; i < 2 * slices; ++i)
-        plans.push_back(std::make_unique<StftPlan>(nFft, hop));
+    AVS_PairTransforms transforms(nFft, hop, int(T), frames);
     LargeBuffers::zeroed(outLeft, padded);
     LargeBuffers::zeroed(outRight, padded);
     setProgress(task, a, 1, 0, 0);
     std::cout << "stft尺寸 shape: (" << frames << ", " << bins << ")" << std::endl;
     std::cout << "stft02尺寸 shape: (" << frames << ", " << bins << ")" << std::endl;
 
-    // One chunk of spectrogram per channel, plus a zero-padded copy of the samples a chunk
-    // reads past the end of its channel.
-    std::vector<std::complex<double>> specLeft(size_t(T) * bins), specRight(size_t(T) * bins);
-    std::vector<std::vector<double>> tails(2 * slices);
-    const ChannelView views[2] = {left, right};
-    std::complex<double> *specs[2] = {specLeft.data(), specRight.data()};
-    double *outs[2] = {outLeft.data(), outRight.data()};
-    // Job j: channel j % 2, slice j / 2 of the chunk's count frames; a short chunk has fewer
-    // slices, the jobs past them do nothing.
-    auto sliceOf = [&](int j, int count, int &begin, int &end) {
-        const int active = std::clamp(count / minSlice, 1, slices);
-        const int slice = std::min(j / 2, active);
-        begin = count * slice / active;
-        end = count * std::min(slice + 1, active) / active;
-    };
-    auto forward = [&](int j, size_t chunkStart, int count) {
-        int begin, end;
-        sliceOf(j, count, begin, end);
-        if (begin == end)
-            return;
-        const ChannelView view = views[j % 2];
-        const size_t start = chunkStart + size_t(begin) * hop;
-        const size_t needed = size_t(end - begin - 1) * hop + nFft;
-        std::complex<double> *out = specs[j % 2] + size_t(begin) * bins;
-        if (start + needed <= view.length) {
-            plans[j]->forward(view.data + start, end - begin, out);
-            return;
-        }
-        // The end of the channel: read from a copy padded with silence.
-        std::vector<double> &tail = tails[j];
-        tail.assign(needed, 0.0);
-        if (start < view.length)
-            std::copy(view.data + start, view.data + std::min(view.length, start + needed),
-                      tail.begin());
-        plans[j]->forward(tail.data(), end - begin, out);
-    };
-    auto overlapAdd = [&](int j, size_t chunkStart, int count) {
-        int begin, end;
-        sliceOf(j, count, begin, end);
-        if (begin < end)
-            plans[j]->overlapAdd(specs[j % 2] + size_t(begin) * bins, end - begin,
-                                 outs[j % 2] + chunkStart + size_t(begin) * hop);
-    };
-
     float c = 0.0f;
     const int chunks = frames / int(T) + 1;
     for (int k = 0; k < chunks; ++k) {
         const int offset = k * int(T);
         const int count = std::min<int>(int(T), frames - offset);
-        const size_t start = size_t(offset) * hop;
         if (count > 0)
-            parallelFor(2 * slices, [&](int j) { forward(j, start, count); });
+            transforms.forward(left, right, offset, count);
         std::vector<std::complex<double> *> first, second;
         for (int t = 0; t < count; ++t) {
-            first.push_back(specLeft.data() + size_t(t) * bins);
-            second.push_back(specRight.data() + size_t(t) * bins);
+            first.push_back(transforms.frame(0, t));
+            second.push_back(transforms.frame(1, t));
         }
         try {
             inferFrames(session, F, T, first, second);
@@ -464,15 +359,8 @@ bool AVS_MDXNet_ONNX_Strategy::runPair(AVS_Task &task, Ort::Session &session, in
             failInference(task, e.what());
             return false;
         }
-        if (count > 0) {
-            // Even slices first, then odd ones: neighbours overlap, slices two apart do not.
-            for (int parity = 0; parity < 2; ++parity) {
-                const int jobs = 2 * ((slices - parity + 1) / 2);
-                parallelFor(jobs, [&](int k) {
-                    overlapAdd(2 * (2 * (k / 2) + parity) + k % 2, start, count);
-                });
-            }
-        }
+        if (count > 0)
+            transforms.overlapAdd(offset, count, outLeft.data(), outRight.data());
         c = float(double(offset) / double(frames));
         setProgress(task, a, 1, c, 0);
         std::cout << k << "推理开始位置:" << offset << "进度" << task.getProgress() << std::endl;
@@ -480,11 +368,7 @@ bool AVS_MDXNet_ONNX_Strategy::runPair(AVS_Task &task, Ort::Session &session, in
     setProgress(task, a, 1, c, 0);
     std::cout << "元素:" << frames << " " << frames << std::endl;
 
-    const int parts = 2 * slices;
-    parallelFor(parts, [&](int part) {
-        normaliseByWindow(plans[0]->window(), hop, frames, padded * part / parts,
-                          padded * (part + 1) / parts, outLeft.data(), outRight.data());
-    });
+    transforms.normalise(padded, outLeft.data(), outRight.data());
     outLeft.resize(length);
     outRight.resize(length);
 

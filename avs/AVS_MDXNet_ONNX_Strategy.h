@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AVS_PairTransforms.h"
 #include "AVS_Task.h"
 #include "AVS_TaskProcessingStrategy.h"
 #include "AVS_WAVFileSaveStrategy.h"
@@ -17,7 +18,6 @@
 #include <vector>
 
 class FFMPEG_Strategy;
-class StftPlan;
 
 // The MDX-Net separation engine: two ONNX models (Instrumental, Vocals) run over the spectrogram
 // of a task's decoded range, chunk by chunk, and each stem is written through ffmpeg.
@@ -77,22 +77,15 @@ public:
     FFMPEG_Strategy *ffmpegRunner = nullptr; // the runner of the task in hand, on its thread
 
 private:
-    // A channel the transforms read; samples past length count as silence.
-    struct ChannelView
-    {
-        const double *data = nullptr;
-        size_t length = 0;
-    };
-
     // Runs the model once on count frames (count <= T) of each channel of a pair; frame t of
     // each is bins[t]. A count of 0 sends zeros and writes nothing back.
     void inferFrames(Ort::Session &session, int64_t F, int64_t T,
                      const std::vector<std::complex<double> *> &first,
                      const std::vector<std::complex<double> *> &second);
     // False when the inference failed (the task is in Error then).
-    bool runPair(AVS_Task &task, Ort::Session &session, int64_t F, int64_t T, ChannelView left,
-                 ChannelView right, size_t length, std::vector<double> &outLeft,
-                 std::vector<double> &outRight, float a);
+    bool runPair(AVS_Task &task, Ort::Session &session, int64_t F, int64_t T,
+                 AVS_PairTransforms::Channel left, AVS_PairTransforms::Channel right, size_t length,
+                 std::vector<double> &outLeft, std::vector<double> &outRight, float a);
     void failInference(AVS_Task &task, const std::string &text);
     void failTask(AVS_Task &task, const char *text);
 
