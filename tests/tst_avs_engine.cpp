@@ -486,6 +486,7 @@ private slots:
         const QString heavy = model("heavy", 256, 16, {"40"});
         QVERIFY(engine.loadOxxnModel_Instrumental(heavy.toStdString()));
         QVERIFY(engine.loadOxxnModel_Vocals(heavy.toStdString()));
+        const QString other = model("zero", 256, 16);
         AVS_Task task = makeTask({Instrumental, Vocals});
 
         bool canceled = false;
@@ -493,9 +494,15 @@ private slots:
         // The second stem's first chunk is under way once the progress passes 0.55.
         while (task.getProgress() < 0.56 && task.getState() <= TaskState::Start)
             QThread::usleep(200);
+        // A load meanwhile replaces the slot, not the session the running stem holds.
+        const bool running = engine.isRunning();
+        const bool reloaded = engine.loadOxxnModel_Vocals(other.toStdString());
         stop.store(true);
         const double shown = task.getProgress();
         worker.join();
+        QVERIFY(running);
+        QVERIFY(reloaded);
+        QVERIFY(!engine.isRunning());
         QVERIFY(canceled);
         QCOMPARE(task.getState(), int(TaskState::Cancel));
         QCOMPARE(task.getOutFiles().size(), size_t(1));
