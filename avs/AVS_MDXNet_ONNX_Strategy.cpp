@@ -23,17 +23,21 @@
 
 namespace {
 
-// Largest magnitude over both channels; a NaN never raises it.
-double commonPeak(const std::vector<double> &x, const std::vector<double> &y)
+// Largest magnitude of a channel; a NaN never raises it.
+double peakOf(const std::vector<double> &x)
 {
     double peak = 0.0;
-    for (const auto *channel : {&x, &y}) {
-        for (double v : *channel) {
-            if (std::abs(v) > peak)
-                peak = std::abs(v);
-        }
+    for (double v : x) {
+        if (std::abs(v) > peak)
+            peak = std::abs(v);
     }
     return peak;
+}
+
+void divide(std::vector<double> &x, double divisor)
+{
+    for (double &v : x)
+        v /= divisor;
 }
 
 } // namespace
@@ -254,17 +258,11 @@ void AVS_MDXNet_ONNX_Strategy::run(AVS_Task &task, Ort::Session *session,
 
     // One scale for all channels keeps the stereo balance.
     double peak = 0.0;
-    for (const auto &channel : input) {
-        for (double v : channel) {
-            if (std::abs(v) > peak)
-                peak = std::abs(v);
-        }
-    }
+    for (const auto &channel : input)
+        peak = std::max(peak, peakOf(channel));
     if (peak > 0.0) {
-        for (auto &channel : input) {
-            for (double &v : channel)
-                v /= peak;
-        }
+        for (auto &channel : input)
+            divide(channel, peak);
     }
 
     const std::vector<int64_t> shape = getInPutGetShape(session);
@@ -378,12 +376,10 @@ bool AVS_MDXNet_ONNX_Strategy::runPair(AVS_Task &task, Ort::Session &session, in
         if (v > 1.0 || v < -1.0)
             ++outside;
     }
-    const double peak = commonPeak(outLeft, outRight);
+    const double peak = std::max(peakOf(outLeft), peakOf(outRight));
     if ((length > 0 && double(outside) / double(length) > 0.4) || peak > 1.0) {
-        for (auto *channel : {&outLeft, &outRight}) {
-            for (double &v : *channel)
-                v /= peak;
-        }
+        divide(outLeft, peak);
+        divide(outRight, peak);
     }
     setProgress(task, a, 1, c, 1);
     return true;
