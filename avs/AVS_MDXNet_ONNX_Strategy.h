@@ -55,7 +55,9 @@ public:
 
     // {1, planes, F, T} of the model's four-dimensional input; -1 where nothing is known.
     std::vector<int64_t> getInPutGetShape(Ort::Session *session);
-    // One model over all channels; input is scaled in place to its common peak.
+    // One model over all channels; input is scaled in place to its common peak. The stem has as
+    // many channels and samples as the input: each channel's end is padded so that its last
+    // partial hop is analysed, and the result is cut back.
     void run(AVS_Task &task, Ort::Session *session, std::vector<std::vector<double>> &input,
              std::vector<std::vector<double>> &output);
     // One chunk of dim_t frames from offset of two whole spectrograms, replaced by the output.
@@ -77,8 +79,8 @@ public:
     FFMPEG_Strategy *ffmpegRunner = nullptr; // the runner of the task in hand, on its thread
 
 private:
-    // Runs the model once on count frames (count <= T) of each channel of a pair; frame t of
-    // each is bins[t]. A count of 0 sends zeros and writes nothing back.
+    // Runs the model once on count = first.size() <= T frames of a pair; first[t] and second[t]
+    // point at frame t's bins, which the output replaces below bin F. A count of 0 sends zeros.
     void inferFrames(Ort::Session &session, int64_t F, int64_t T,
                      const std::vector<std::complex<double> *> &first,
                      const std::vector<std::complex<double> *> &second);
