@@ -103,3 +103,28 @@ QString TestFixtures::makeScript(const QString &dir, const QString &fileName, co
     file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     return path;
 }
+
+QString TestFixtures::fakeUpscalerPath()
+{
+    return QCoreApplication::applicationDirPath() + "/miravo_fake_upscaler";
+}
+
+QString TestFixtures::makeFakeUpscalerModel(const QString &dir, const QString &name)
+{
+    QDir().mkpath(dir);
+    for (const char *suffix : {".param", ".bin"}) {
+        QFile file(QDir(dir).filePath(name + suffix));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+    }
+    return dir;
+}
+
+QString TestFixtures::describeMedia(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(ffmpegPath(), {"-hide_banner", "-nostdin", "-i", path, "-map", "0:v:0?", "-c",
+                                "copy", "-f", "null", "-"});
+    ffmpeg.waitForFinished(-1);
+    return QString::fromUtf8(ffmpeg.readAllStandardError());
+}

@@ -30,4 +30,11 @@ public:
 
     // An executable shell script ("#!/bin/sh" and body): a stand-in for a helper program.
     static QString makeScript(const QString &dir, const QString &fileName, const QString &body);
+    // The stand-in upscaler built from tools/fake_upscaler, beside the tests.
+    static QString fakeUpscalerPath();
+    // A model folder the stand-in accepts: empty <name>.param and <name>.bin files in dir.
+    static QString makeFakeUpscalerModel(const QString &dir, const QString &name);
+    // ffmpeg's description of a file's streams after reading its video to the end: the stream
+    // lines and the final "frame=" count.
+    static QString describeMedia(const QString &path);
 };

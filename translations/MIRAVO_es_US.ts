@@ -115,6 +115,40 @@
     </message>
 </context>
 <context>
+    <name>SR_ESRGAN_ncnn_Strategy</name>
+    <message>
+        <source>不支持图片格式</source>
+        <translation>Image format not supported</translation>
+    </message>
+    <message>
+        <source>错误!视频文件加载失败</source>
+        <translation>Error! Video file failed to load</translation>
+    </message>
+    <message>
+        <source>错误!视频文件合成失败</source>
+        <translation>Error! Composition of video files failed</translation>
+    </message>
+    <message>
+        <source>错误!最后处理失败</source>
+        <translation>Error! Last processing failed</translation>
+    </message>
+    <message>
+        <source>输入文件不存在</source>
+        <translation>Input file not found</translation>
+    </message>
+    <message>
+        <source>不支持的媒体类型</source>
+        <translation>Unsupported media type</translation>
+    </message>
+</context>
+<context>
+    <name>SR_TaskProcessor_QT</name>
+    <message>
+        <source>未知错误</source>
+        <translation>Unknown error</translation>
+    </message>
+</context>
+<context>
     <name>TaskCustomItem</name>
     <message>
         <source>编辑</source>

@@ -1,0 +1,480 @@
+#include "SR_ESRGAN_ncnn_Strategy.h"
+
+#include "FFMPEG_Strategy.h"
+#include "Globals.h"
+#include "OperationCanceledException.h"
+#include "SR_Task.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+constexpr int waitSliceMs = 100;
+constexpr int killWaitMs = 30000;
+constexpr int verifyWaitMs = 30000;
+
+QString seconds(int64_t ms)
+{
+    return QString::number(double(ms) / 1000.0, 'f', 3);
+}
+
+int fileCountIn(const QString &path)
+{
+    return int(QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
+}
+
+bool modelFilesPresent(const QString &modelDir, const QString &modelName)
+{
+    const QDir models(modelDir);
+    return !modelName.isEmpty() && QFileInfo::exists(models.filePath(modelName + ".param")) &&
+           QFileInfo::exists(models.filePath(modelName + ".bin"));
+}
+} // namespace
+
+SR_ESRGAN_ncnn_Strategy::SR_ESRGAN_ncnn_Strategy(QObject *parent)
+    : QObject(parent)
+    , process(new QProcess(this))
+    , exePath(defaultUpscalerPath())
+    , ffmpeg(new FFMPEG_Strategy(this))
+{
+    qDebug() << "加载SR模块";
+    connect(process, &QProcess::readyReadStandardError, this,
+            &SR_ESRGAN_ncnn_Strategy::onReadyReadStandardError);
+    // The upscaler's standard output is not used; drop it so the pipe cannot fill up.
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this] { process->readAllStandardOutput(); });
+    connect(process, &QProcess::finished, this, [this](int, QProcess::ExitStatus) {
+        qDebug() << "SR进程完成";
+        emit finished();
+    });
+    connect(ffmpeg, &FFMPEG_Strategy::progress, this, [this](float ratio, int mode) {
+        if (mode == 1)
+            loadProgress = ratio;
+        else if (mode == 2)
+            outProgress = ratio;
+        else
+            return;
+        setProgress();
+    });
+}
+
+SR_ESRGAN_ncnn_Strategy::~SR_ESRGAN_ncnn_Strategy()
+{
+    cancel();
+    if (inDir) {
+        inDir.reset();
+        qDebug() << "释放SR_ESRGAN_ncnn_Strategy";
+    }
+    outDir.reset();
+}
+
+QString SR_ESRGAN_ncnn_Strategy::defaultUpscalerPath()
+{
+    const QString overridden = qEnvironmentVariable("MIRAVO_UPSCALER");
+    if (!overridden.isEmpty())
+        return overridden;
+    return QCoreApplication::applicationDirPath() + "/../Resources/realesrgan-ncnn-vulkan";
+}
+
+int SR_ESRGAN_ncnn_Strategy::modelScale(const QString &modelName)
+{
+    const auto entry = SR_Models_scale_map.find(modelName.toStdString());
+    if (entry == SR_Models_scale_map.end() || entry->second.empty())
+        return 4;
+    return entry->second.front();
+}
+
+QString SR_ESRGAN_ncnn_Strategy::fileStem(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf('.');
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+QString SR_ESRGAN_ncnn_Strategy::exactFrameRate(const QString &printedRate)
+{
+    bool ok = false;
+    const double rate = printedRate.toDouble(&ok);
+    if (!ok || rate <= 0)
+        return {};
+    if (std::abs(rate - std::round(rate)) < 0.005)
+        return QString::number(std::llround(rate));
+    // ffmpeg prints NTSC rates rounded to two decimals (29.97, 23.98, 59.94).
+    const double ntscBase = std::round(rate * 1.001);
+    if (std::abs(ntscBase * 1000.0 / 1001.0 - rate) < 0.006)
+        return QString("%1/1001").arg(std::llround(ntscBase) * 1000);
+    return printedRate;
+}
+
+QStringList SR_ESRGAN_ncnn_Strategy::upscalerArguments(const SR_Task &task, const QString &inPath,
+                                                       const QString &outPath)
+{
+    return {"-i", inPath,
+            "-o", outPath,
+            "-m", task.modelDir,
+            "-n", task.modelName,
+            "-s", QString::number(modelScale(task.modelName)),
+            "-f", task.mediaType == TaskMediaType::Image ? "png" : "jpg"};
+}
+
+QStringList SR_ESRGAN_ncnn_Strategy::cutArguments(const SR_Task &task, const QString &inPath)
+{
+    return {"-ss",
+            seconds(task.inTimeMs),
+            "-to",
+            seconds(task.outTimeMs),
+            "-i",
+            QString::fromStdString(task.url),
+            "-qscale:v",
+            "1",
+            "-qmin",
+            "1",
+            "-qmax",
+            "1",
+            "-vsync",
+            "0",
+            inPath + "/frame%08d.jpg"};
+}
+
+QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
+                                                         const QString &framesPath,
+                                                         const QString &frameRate,
+                                                         const QString &finalPath)
+{
+    QStringList args;
+    // The frames play at the source's rate, so the video keeps the range's length and its sound.
+    if (!frameRate.isEmpty())
+        args << "-framerate" << frameRate;
+    args << "-i" << framesPath + "/frame%08d.jpg"
+         << "-ss" << seconds(task.inTimeMs) << "-to" << seconds(task.outTimeMs) << "-i"
+         << QString::fromStdString(task.url) << "-map"
+         << "0:v:0"
+         // A source without sound gives a silent video.
+         << "-map"
+         << "1:a:0?"
+         << "-c:a"
+         << "copy"
+         // yuv420p needs even sizes; an x3 model can give odd ones.
+         << "-vf"
+         << "pad=ceil(iw/2)*2:ceil(ih/2)*2"
+         << "-pix_fmt"
+         << "yuv420p" << finalPath;
+    return args;
+}
+
+void SR_ESRGAN_ncnn_Strategy::processTask(TaskBasis &base)
+{
+    auto *srTask = dynamic_cast<SR_Task *>(&base);
+    if (!srTask)
+        throw std::invalid_argument("not an upscaling task");
+    SR_Task &current = *srTask;
+
+    task = &current;
+    loadProgress = srProgress = outProgress = 0;
+    fileCount = fileIndex = 0;
+    m_finalPath.clear();
+    ffmpeg->stopFlag = stopFlag;
+    current.set_stateStart();
+    current.setProgress(0.01);
+    current.setOutFiles({});
+
+    // The temporary folders go with the task, however it ends.
+    struct FolderGuard
+    {
+        SR_ESRGAN_ncnn_Strategy *engine;
+        ~FolderGuard() { engine->dropFolders(); }
+    } guard{this};
+
+    const bool prepared = file_loadProcess(current);
+    if (!inDir) {
+        // Nothing to work on: the task is already in Error.
+        qDebug() << "失败" << QString::fromStdString(current.getOutInfo());
+        task = nullptr;
+        return;
+    }
+
+    const bool produced = prepared && runUpscaler(current) && file_outProcess(current);
+    if (produced && QFileInfo(m_finalPath).size() > 0) {
+        current.setOutFiles({m_finalPath.toStdString()});
+    } else {
+        removePartialResult();
+        fail(tr("错误!最后处理失败"));
+    }
+    m_finalPath.clear();
+
+    current.set_stateFinished();
+    if (current.getState() == TaskState::Finished)
+        qDebug() << "完成";
+    else
+        qDebug() << "失败" << QString::fromStdString(current.getOutInfo());
+    dropFolders();
+    task = nullptr;
+}
+
+bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
+{
+    fileCount = 0;
+    fileIndex = 0;
+    const QString input = QString::fromStdString(current.url);
+    if (!QFileInfo::exists(input)) {
+        qDebug() << "File not found: " << input;
+        fail(tr("输入文件不存在"));
+        return false;
+    }
+    if (current.mediaType != TaskMediaType::Image && current.mediaType != TaskMediaType::Video) {
+        qDebug() << "Unsupported media type.";
+        fail(tr("不支持的媒体类型"));
+        return false;
+    }
+
+    inDir = std::make_unique<QTemporaryDir>();
+    if (!inDir->isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+    qDebug() << "临时文件夹" << inDir->path();
+
+    bool ok = true;
+    if (current.mediaType == TaskMediaType::Image) {
+        const QString copy = inDir->filePath(QFileInfo(input).fileName());
+        const QImage picture(input);
+        if (picture.isNull() || !picture.save(copy, "PNG")) {
+            fail(tr("不支持图片格式"));
+            ok = false;
+        }
+        fileCount = 1;
+    } else {
+        throwIfStopped();
+        ffmpeg->runProcess(cutArguments(current, inDir->path()), 1);
+        throwIfStopped();
+        fileCount = fileCountIn(inDir->path());
+        // No frames would make an empty video; stop here rather than upscale nothing.
+        if (!ffmpeg->success || fileCount == 0) {
+            fail(tr("错误!视频文件加载失败"));
+            ok = false;
+        }
+    }
+
+    outDir = std::make_unique<QTemporaryDir>();
+    if (!outDir->isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+    qDebug() << "临时输出文件夹" << outDir->path();
+    return ok;
+}
+
+bool SR_ESRGAN_ncnn_Strategy::runUpscaler(SR_Task &current)
+{
+    // The upscaler writes a meaningless picture when the model's files are missing.
+    if (!modelFilesPresent(current.modelDir, current.modelName)) {
+        qDebug() << "模型文件没有找到" << current.modelDir << current.modelName;
+        return false;
+    }
+
+    throwIfStopped();
+    process->start(exePath, upscalerArguments(current, inDir->path(), outDir->path()),
+                   QIODevice::ReadWrite);
+    if (!process->waitForStarted(-1)) {
+        qDebug() << "SR进程无法启动" << exePath << process->errorString();
+        return false;
+    }
+    process->closeWriteChannel();
+    while (process->state() != QProcess::NotRunning) {
+        process->waitForFinished(waitSliceMs);
+        throwIfStopped();
+    }
+    feedUpscalerOutput(process->readAllStandardError());
+    throwIfStopped();
+
+    // A frame short would give a shorter video: the whole step has failed then.
+    const int written = fileCountIn(outDir->path());
+    const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 &&
+                    written >= fileCount;
+    if (!ok)
+        qDebug() << "SR进程失败" << process->exitCode() << written << fileCount;
+    return ok;
+}
+
+bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
+{
+    if (current.outDir.empty() || !QFileInfo(QString::fromStdString(current.outDir)).isDir())
+        return false;
+    m_finalPath = QString::fromStdString(
+        TaskBasis::getAvailableFilePath(current.outDir, current.name, current.outSuffix));
+
+    if (current.mediaType == TaskMediaType::Image) {
+        const QString input = QString::fromStdString(current.url);
+        const QString enlarged = outDir->filePath(fileStem(QFileInfo(input).fileName()) + ".png");
+        if (current.outSuffix == "png")
+            return QFile::rename(enlarged, m_finalPath);
+        const QImage picture(enlarged);
+        return !picture.isNull() && picture.save(m_finalPath);
+    }
+
+    const QString frameRate = sourceFrameRate(current);
+    throwIfStopped();
+    ffmpeg->runProcess(reassemblyArguments(current, outDir->path(), frameRate, m_finalPath), 2);
+    throwIfStopped();
+    if (!ffmpeg->success) {
+        fail(tr("错误!视频文件合成失败"));
+        return false;
+    }
+    return true;
+}
+
+QString SR_ESRGAN_ncnn_Strategy::sourceFrameRate(const SR_Task &current)
+{
+    QString rate;
+    QProcess probe;
+    probe.start(ffmpeg->ffmpegPath, {"-hide_banner", "-i", QString::fromStdString(current.url)});
+    if (probe.waitForStarted(-1)) {
+        probe.closeWriteChannel();
+        while (probe.state() != QProcess::NotRunning) {
+            probe.waitForFinished(waitSliceMs);
+            if (stopRequested()) {
+                probe.kill();
+                probe.waitForFinished(killWaitMs);
+                abortTask();
+            }
+        }
+        static const QRegularExpression videoLine(QStringLiteral("Stream #[^\\n]*Video:[^\\n]*"));
+        static const QRegularExpression ratePattern(
+            QStringLiteral("(\\d+(?:\\.\\d+)?)(k?) (fps|tbr)"));
+        const QString line =
+            videoLine.match(QString::fromUtf8(probe.readAllStandardError())).captured(0);
+        auto matches = ratePattern.globalMatch(line);
+        while (matches.hasNext() && rate.isEmpty()) {
+            const QRegularExpressionMatch match = matches.next();
+            QString printed = match.captured(1);
+            if (!match.captured(2).isEmpty())
+                printed = QString::number(printed.toDouble() * 1000.0);
+            rate = exactFrameRate(printed);
+        }
+    }
+    if (rate.isEmpty() && current.outTimeMs > current.inTimeMs) {
+        // No rate printed: the frames over the range's length.
+        const double range = double(current.outTimeMs - current.inTimeMs) / 1000.0;
+        rate = QString::number(fileCount / range, 'f', 6);
+    }
+    qDebug() << "帧率" << rate;
+    return rate;
+}
+
+void SR_ESRGAN_ncnn_Strategy::onReadyReadStandardError()
+{
+    feedUpscalerOutput(process->readAllStandardError());
+}
+
+void SR_ESRGAN_ncnn_Strategy::feedUpscalerOutput(const QByteArray &chunk)
+{
+    static const QRegularExpression report(QStringLiteral("(\\d+\\.\\d+)%"));
+    const QRegularExpressionMatch match = report.match(QString::fromLocal8Bit(chunk));
+    if (!match.hasMatch())
+        return;
+    const float percent = match.captured(1).toFloat();
+    if (percent == 0.0f)
+        ++fileIndex;
+    if (fileCount > 0) {
+        const float share =
+            percent / 100.0f / float(fileCount) + float(double(fileIndex - 1) / fileCount);
+        srProgress = std::clamp(share, 0.0f, 1.0f);
+    }
+    setProgress();
+}
+
+void SR_ESRGAN_ncnn_Strategy::setProgress()
+{
+    // A stop is acted on by the wait that runs the child, once this handler has returned.
+    if (stopRequested() || !task)
+        return;
+    const double value =
+        0.8 * double(srProgress) + 0.1 * double(loadProgress) + 0.1 * double(outProgress);
+    task->setProgress(std::clamp(value, 0.0, 1.0));
+}
+
+void SR_ESRGAN_ncnn_Strategy::cancel()
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    process->kill();
+    process->waitForFinished(killWaitMs);
+}
+
+bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString &modelName)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return false;
+    const QString picturePath = dir.path() + "/my_image.jpg";
+    QImage picture(15, 15, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.save(picturePath, "JPG");
+    const QString resultPath = dir.path() + "/out_my_image.jpg";
+    const QStringList args{"-i",     picturePath, "-o",      resultPath, "-m",
+                           modelDir, "-n",        modelName, "-f",       "jpg"};
+    qDebug() << dir.path();
+    qDebug() << exePath << args;
+
+    if (!modelFilesPresent(modelDir, modelName)) {
+        qDebug() << "File does not exist.";
+        return false;
+    }
+    QProcess child;
+    child.start(exePath, args, QIODevice::ReadWrite);
+    if (!child.waitForFinished(verifyWaitMs))
+        return false; // the process object kills a child that is still running
+    const bool exists = QFileInfo::exists(resultPath);
+    qDebug() << (exists ? "File exists." : "File does not exist.");
+    return exists;
+}
+
+bool SR_ESRGAN_ncnn_Strategy::stopRequested() const
+{
+    return stopFlag && stopFlag->load();
+}
+
+void SR_ESRGAN_ncnn_Strategy::throwIfStopped()
+{
+    if (stopRequested())
+        abortTask();
+}
+
+void SR_ESRGAN_ncnn_Strategy::abortTask()
+{
+    if (task)
+        task->set_stateCancel();
+    cancel();
+    ffmpeg->cancel();
+    removePartialResult();
+    dropFolders();
+    task = nullptr;
+    throw OperationCanceledException();
+}
+
+void SR_ESRGAN_ncnn_Strategy::fail(const QString &text)
+{
+    if (!task)
+        return;
+    task->set_stateError();
+    task->setOutInfo(text.toStdString());
+}
+
+void SR_ESRGAN_ncnn_Strategy::removePartialResult()
+{
+    if (!m_finalPath.isEmpty() && QFileInfo::exists(m_finalPath))
+        QFile::remove(m_finalPath);
+    m_finalPath.clear();
+}
+
+void SR_ESRGAN_ncnn_Strategy::dropFolders()
+{
+    outDir.reset();
+    inDir.reset();
+}

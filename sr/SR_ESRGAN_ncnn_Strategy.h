@@ -1,0 +1,94 @@
+#pragma once
+
+#include "SR_TaskProcessingStrategy.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class FFMPEG_Strategy;
+class QProcess;
+class QTemporaryDir;
+class SR_Task;
+
+// Enlarges one image or video with the realesrgan-ncnn-vulkan executable. An image is copied
+// as PNG into a temporary folder; a video's range is cut into JPEG frames by ffmpeg. The
+// upscaler runs over that folder into a second temporary folder, and the result is moved or
+// re-encoded (image) or put back together with the source's sound (video) in the task's
+// output folder. Child processes are waited for in short slices so a stop is seen promptly.
+class SR_ESRGAN_ncnn_Strategy : public QObject, public SR_TaskProcessingStrategy
+{
+    Q_OBJECT
+
+public:
+    explicit SR_ESRGAN_ncnn_Strategy(QObject *parent = nullptr);
+    ~SR_ESRGAN_ncnn_Strategy() override;
+
+    void processTask(TaskBasis &task) override;
+
+    // Runs the upscaler on a small white picture; true when it wrote a result. Blocks for up
+    // to 30 s. A model whose files are not in the folder is never usable.
+    bool verifyModel(const QString &modelDir, const QString &modelName);
+
+    // MIRAVO_UPSCALER when set, else <application folder>/../Resources/realesrgan-ncnn-vulkan.
+    static QString defaultUpscalerPath();
+
+    // Command lines: the upscaler over inPath into outPath, the cut of the range into JPEG
+    // frames, and the reassembly of the enlarged frames with the source's sound.
+    static QStringList upscalerArguments(const SR_Task &task, const QString &inPath,
+                                         const QString &outPath);
+    static QStringList cutArguments(const SR_Task &task, const QString &inPath);
+    static QStringList reassemblyArguments(const SR_Task &task, const QString &framesPath,
+                                           const QString &frameRate, const QString &finalPath);
+    // The scale of a model in SR_Models_scale_map, 4 for an unknown model.
+    static int modelScale(const QString &modelName);
+    // The input's file name up to its last dot; the whole name when it has none.
+    static QString fileStem(const QString &fileName);
+    // ffmpeg's frame rate text ("30", "29.97", "23.98") as an exact rate ("30", "30000/1001").
+    static QString exactFrameRate(const QString &printedRate);
+
+    // Reads one piece of the upscaler's standard error: the first "NN.NN%" in it moves the
+    // upscaling share (a zero starts the next file).
+    void feedUpscalerOutput(const QByteArray &chunk);
+    // The weighted progress of the current task (cut 10 %, upscaling 80 %, reassembly 10 %).
+    void setProgress();
+
+    QProcess *process;
+    QString exePath;
+    FFMPEG_Strategy *ffmpeg;
+    int fileCount = 0;
+    int fileIndex = 0;
+    TaskBasis *task = nullptr;
+    float loadProgress = 0;
+    float srProgress = 0;
+    float outProgress = 0;
+
+signals:
+    void progress(float value);
+    void finished();
+
+public slots:
+    void onReadyReadStandardError();
+    void cancel();
+
+private:
+    // Each returns false when the task cannot go on; it has recorded why in the task.
+    bool file_loadProcess(SR_Task &task);
+    bool runUpscaler(SR_Task &task);
+    bool file_outProcess(SR_Task &task);
+
+    bool stopRequested() const;
+    void throwIfStopped();
+    [[noreturn]] void abortTask();
+    void fail(const QString &text);
+    QString sourceFrameRate(const SR_Task &task);
+    void removePartialResult();
+    void dropFolders();
+
+    std::unique_ptr<QTemporaryDir> inDir;
+    std::unique_ptr<QTemporaryDir> outDir;
+    QString m_finalPath; // the final file while this task may have written part of it
+};

@@ -1,0 +1,614 @@
+#include "OperationCanceledException.h"
+#include "SR_ESRGAN_ncnn_Strategy.h"
+#include "SR_Task.h"
+#include "TestFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+// The upscaling engine against the stand-in upscaler and the real ffmpeg.
+class TestSrEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void arguments_data();
+    void arguments();
+    void frameRateText_data();
+    void frameRateText();
+    void progress_data();
+    void progress();
+    void imageResult_data();
+    void imageResult();
+    void stop_data();
+    void stop();
+    void nothingToWorkOn_data();
+    void nothingToWorkOn();
+    void failedTask_data();
+    void failedTask();
+    void errorTextFollowsTheCatalogue();
+    void verifyModel_data();
+    void verifyModel();
+    void videoRoundTrip_data();
+    void videoRoundTrip();
+
+private:
+    SR_Task makeTask(int mediaType, const QString &input, const QString &suffix) const;
+    QStringList log() const;
+    bool upscalerRan() const { return QFile::exists(m_log); }
+    qint64 upscalerPid() const;
+    bool engineFoldersGone() const;
+    QStringList outputs() const;
+
+    QTemporaryDir m_root;
+    QString m_models;
+    QString m_engineTmp;
+    QString m_work;
+    QString m_out;
+    QString m_log;
+    int m_case = 0;
+};
+
+void TestSrEngine::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    QVERIFY(QFile::exists(TestFixtures::fakeUpscalerPath()));
+    m_models = TestFixtures::makeFakeUpscalerModel(m_root.filePath("models"), "realesrgan-x4plus");
+    QVERIFY(!m_models.isEmpty());
+    QVERIFY(!TestFixtures::makeFakeUpscalerModel(m_models, "realesr-animevideov3-x3").isEmpty());
+    // The engine's temporary folders land here, so a test can see that none is left.
+    m_engineTmp = m_root.filePath("engine-tmp");
+    QVERIFY(QDir().mkpath(m_engineTmp));
+    qputenv("TMPDIR", m_engineTmp.toLocal8Bit());
+    qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toLocal8Bit());
+}
+
+void TestSrEngine::init()
+{
+    for (const char *knob :
+         {"MIRAVO_FAKE_UPSCALER_DELAY_MS", "MIRAVO_FAKE_UPSCALER_FAIL_AFTER",
+          "MIRAVO_FAKE_UPSCALER_SILENT", "MIRAVO_FAKE_UPSCALER_HANG", "MIRAVO_FAKE_UPSCALER_MERGE"})
+        qunsetenv(knob);
+    ++m_case;
+    m_work = m_root.filePath(QString("work%1").arg(m_case));
+    m_out = m_root.filePath(QString("out%1").arg(m_case));
+    m_log = m_root.filePath(QString("upscaler%1.log").arg(m_case));
+    QVERIFY(QDir().mkpath(m_work));
+    QVERIFY(QDir().mkpath(m_out));
+    qputenv("MIRAVO_FAKE_UPSCALER_LOG", m_log.toLocal8Bit());
+}
+
+SR_Task TestSrEngine::makeTask(int mediaType, const QString &input, const QString &suffix) const
+{
+    SR_Task task;
+    task.mediaType = mediaType;
+    task.url = input.toStdString();
+    task.name = "name";
+    task.outSuffix = suffix.toStdString();
+    task.outDir = m_out.toStdString();
+    task.modelDir = m_models;
+    task.modelName = "realesrgan-x4plus";
+    task.set_stateWaiting();
+    return task;
+}
+
+QStringList TestSrEngine::log() const
+{
+    QFile file(m_log);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+qint64 TestSrEngine::upscalerPid() const
+{
+    for (const QString &line : log()) {
+        if (line.startsWith("pid "))
+            return line.mid(4).toLongLong();
+    }
+    return -1;
+}
+
+bool TestSrEngine::engineFoldersGone() const
+{
+    return QDir(m_engineTmp).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+QStringList TestSrEngine::outputs() const
+{
+    return QDir(m_out).entryList(QDir::Files, QDir::Name);
+}
+
+void TestSrEngine::arguments_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<qint64>("inMs");
+    QTest::addColumn<qint64>("outMs");
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+
+    QTest::newRow("x3 model, 1.5 to 4 s")
+        << "realesr-animevideov3-x3" << qint64(1500) << qint64(4000) << "3"
+        << "1.500"
+        << "4.000";
+    QTest::newRow("x4plus, from 0") << "realesrgan-x4plus" << qint64(0) << qint64(2500) << "4"
+                                    << "0.000"
+                                    << "2.500";
+    QTest::newRow("x2 model") << "realesr-animevideov3-x2" << qint64(1) << qint64(999) << "2"
+                              << "0.001"
+                              << "0.999";
+    QTest::newRow("unknown model") << "my-own-model" << qint64(0) << qint64(0) << "4"
+                                   << "0.000"
+                                   << "0.000";
+}
+
+void TestSrEngine::arguments()
+{
+    QFETCH(QString, model);
+    QFETCH(qint64, inMs);
+    QFETCH(qint64, outMs);
+    QFETCH(QString, scale);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+
+    SR_Task video = makeTask(TaskMediaType::Video, "/media/clip.mov", "mp4");
+    video.modelName = model;
+    video.inTimeMs = inMs;
+    video.outTimeMs = outMs;
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::upscalerArguments(video, "/in", "/out"),
+             QStringList({"-i", "/in", "-o", "/out", "-m", m_models, "-n", model, "-s", scale, "-f",
+                          "jpg"}));
+    SR_Task image = video;
+    image.mediaType = TaskMediaType::Image;
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::upscalerArguments(image, "/in", "/out").mid(8),
+             QStringList({"-s", scale, "-f", "png"}));
+
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::cutArguments(video, "/in"),
+             QStringList({"-ss", from, "-to", to, "-i", "/media/clip.mov", "-qscale:v", "1",
+                          "-qmin", "1", "-qmax", "1", "-vsync", "0", "/in/frame%08d.jpg"}));
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", "30000/1001",
+                                                          "/result/name.mp4"),
+             QStringList({"-framerate",
+                          "30000/1001",
+                          "-i",
+                          "/out/frame%08d.jpg",
+                          "-ss",
+                          from,
+                          "-to",
+                          to,
+                          "-i",
+                          "/media/clip.mov",
+                          "-map",
+                          "0:v:0",
+                          "-map",
+                          "1:a:0?",
+                          "-c:a",
+                          "copy",
+                          "-vf",
+                          "pad=ceil(iw/2)*2:ceil(ih/2)*2",
+                          "-pix_fmt",
+                          "yuv420p",
+                          "/result/name.mp4"}));
+}
+
+void TestSrEngine::frameRateText_data()
+{
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("exact");
+
+    QTest::newRow("whole") << "30"
+                           << "30";
+    QTest::newRow("ntsc") << "29.97"
+                          << "30000/1001";
+    QTest::newRow("film ntsc") << "23.98"
+                               << "24000/1001";
+    QTest::newRow("double ntsc") << "59.94"
+                                 << "60000/1001";
+    QTest::newRow("fraction") << "12.5"
+                              << "12.5";
+    QTest::newRow("not a number") << "N/A"
+                                  << "";
+}
+
+void TestSrEngine::frameRateText()
+{
+    QFETCH(QString, printed);
+    QFETCH(QString, exact);
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::exactFrameRate(printed), exact);
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::fileStem("a.b.jpg"), QString("a.b"));
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::fileStem("picture"), QString("picture"));
+}
+
+void TestSrEngine::progress_data()
+{
+    QTest::addColumn<int>("fileCount");
+    QTest::addColumn<float>("loadProgress");
+    QTest::addColumn<QStringList>("chunks");
+    QTest::addColumn<int>("fileIndex");
+    QTest::addColumn<float>("srProgress");
+    QTest::addColumn<double>("taskProgress");
+
+    const QStringList firstFile{"0.00%\n", "50.00%\n", "100.00%\n"};
+    QTest::newRow("second of four starts")
+        << 4 << 1.0f << firstFile + QStringList{"0.00%\n"} << 2 << 0.25f << 0.1 + 0.8 * 0.25;
+    QTest::newRow("second of four half done")
+        << 4 << 1.0f << firstFile + QStringList{"0.00%\n", "50.00%\n"} << 2 << 0.375f << 0.4;
+    QTest::newRow("two reports in one chunk: the first counts")
+        << 4 << 1.0f << QStringList{"0.00%\n", "100.00%\n0.00%\n"} << 1 << 0.25f
+        << 0.1 + 0.8 * 0.25;
+    QTest::newRow("chunk without a report")
+        << 4 << 0.0f << QStringList{"queueC=0[1]\n"} << 0 << 0.0f << 0.0;
+    QTest::newRow("image tops out at 0.8") << 1 << 0.0f << firstFile << 1 << 1.0f << 0.8;
+    QTest::newRow("no files stays finite") << 0 << 1.0f << firstFile << 1 << 0.0f << 0.1;
+    QTest::newRow("report before any zero is clamped")
+        << 2 << 0.0f << QStringList{"50.00%\n"} << 0 << 0.0f << 0.0;
+}
+
+void TestSrEngine::progress()
+{
+    QFETCH(int, fileCount);
+    QFETCH(float, loadProgress);
+    QFETCH(QStringList, chunks);
+    QFETCH(int, fileIndex);
+    QFETCH(float, srProgress);
+    QFETCH(double, taskProgress);
+
+    SR_ESRGAN_ncnn_Strategy engine;
+    SR_Task task;
+    engine.task = &task;
+    engine.fileCount = fileCount;
+    engine.loadProgress = loadProgress;
+    for (const QString &chunk : chunks)
+        engine.feedUpscalerOutput(chunk.toLocal8Bit());
+    QCOMPARE(engine.fileIndex, fileIndex);
+    QCOMPARE(engine.srProgress, srProgress);
+    QVERIFY(qAbs(task.getProgress() - taskProgress) < 1e-6);
+}
+
+void TestSrEngine::imageResult_data()
+{
+    QTest::addColumn<QString>("inputName");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("resultName");
+    QTest::addColumn<QByteArray>("format");
+
+    QTest::newRow("png is moved") << "a.b.jpg"
+                                  << "png" << QStringList() << "name.png" << QByteArray("png");
+    QTest::newRow("jpg is re-encoded")
+        << "a.b.jpg"
+        << "jpg" << QStringList() << "name.jpg" << QByteArray("jpeg");
+    QTest::newRow("taken names") << "photo.png"
+                                 << "png" << QStringList{"name.png", "name_1.png"} << "name_2.png"
+                                 << QByteArray("png");
+    QTest::newRow("name without a dot")
+        << "picture"
+        << "png" << QStringList() << "name.png" << QByteArray("png");
+}
+
+void TestSrEngine::imageResult()
+{
+    QFETCH(QString, inputName);
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, resultName);
+    QFETCH(QByteArray, format);
+
+    // The input's content is JPEG whatever its name says.
+    const QString jpeg = TestFixtures::makeImage(m_work, "source.jpg", 20, 10);
+    QVERIFY(!jpeg.isEmpty());
+    const QString input = QDir(m_work).filePath(inputName);
+    if (input != jpeg)
+        QVERIFY(QFile::rename(jpeg, input));
+    for (const QString &name : taken) {
+        QFile file(QDir(m_out).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+
+    SR_ESRGAN_ncnn_Strategy engine;
+    std::atomic<bool> stop{false};
+    engine.stopFlag = &stop;
+    SR_Task task = makeTask(TaskMediaType::Image, input, suffix);
+    engine.processTask(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString result = QDir(m_out).filePath(resultName);
+    QCOMPARE(task.getOutFiles(), std::vector<std::string>{result.toStdString()});
+    QImageReader reader(result);
+    reader.setDecideFormatFromContent(true);
+    QCOMPARE(reader.format(), format);
+    QCOMPARE(reader.size(), QSize(80, 40));
+    // Only the upscaling share counts for a picture.
+    QVERIFY(task.getProgress() > 0.0 && task.getProgress() <= 0.8);
+    // The copy kept the input's name and holds PNG data.
+    QVERIFY2(log().contains(QString("input %1 png").arg(inputName)), qPrintable(log().join('|')));
+    for (const QString &name : taken) {
+        QFile file(QDir(m_out).filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+    }
+    QCOMPARE(outputs().size(), taken.size() + 1);
+    QVERIFY(engineFoldersGone());
+}
+
+void TestSrEngine::stop_data()
+{
+    QTest::addColumn<QByteArray>("knob");
+    QTest::addColumn<QByteArray>("value");
+
+    QTest::newRow("while reporting")
+        << QByteArray("MIRAVO_FAKE_UPSCALER_DELAY_MS") << QByteArray("400");
+    QTest::newRow("while silent and hanging")
+        << QByteArray("MIRAVO_FAKE_UPSCALER_HANG") << QByteArray("1");
+}
+
+void TestSrEngine::stop()
+{
+    QFETCH(QByteArray, knob);
+    QFETCH(QByteArray, value);
+    qputenv(knob.constData(), value);
+    qputenv("MIRAVO_FAKE_UPSCALER_SILENT", value == "1" ? "1" : "");
+    if (value != "1")
+        qunsetenv("MIRAVO_FAKE_UPSCALER_SILENT");
+
+    const QString input = TestFixtures::makeImage(m_work, "in.png", 16, 16);
+    QVERIFY(!input.isEmpty());
+    SR_ESRGAN_ncnn_Strategy engine;
+    std::atomic<bool> stop{false};
+    engine.stopFlag = &stop;
+    SR_Task task = makeTask(TaskMediaType::Image, input, "png");
+
+    // The engine blocks this thread; the stop comes from another one, as from the page.
+    std::thread stopper([this, &stop] {
+        for (int i = 0; i < 100 && upscalerPid() < 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stop = true;
+    });
+    bool canceled = false;
+    try {
+        engine.processTask(task);
+    } catch (const OperationCanceledException &) {
+        canceled = true;
+    }
+    stopper.join();
+
+    QVERIFY(canceled);
+    QCOMPARE(task.getState(), int(TaskState::Cancel));
+    QVERIFY(task.getOutFiles().empty());
+    QVERIFY(outputs().isEmpty());
+    QVERIFY(engineFoldersGone());
+    const qint64 pid = upscalerPid();
+    QVERIFY(pid > 0);
+    QVERIFY(::kill(pid_t(pid), 0) == -1 && errno == ESRCH);
+}
+
+void TestSrEngine::nothingToWorkOn_data()
+{
+    QTest::addColumn<int>("mediaType");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("missing image") << int(TaskMediaType::Image) << false << "输入文件不存在";
+    QTest::newRow("missing video") << int(TaskMediaType::Video) << false << "输入文件不存在";
+    QTest::newRow("audio file") << int(TaskMediaType::Audio) << true << "不支持的媒体类型";
+}
+
+void TestSrEngine::nothingToWorkOn()
+{
+    QFETCH(int, mediaType);
+    QFETCH(bool, exists);
+    QFETCH(QString, text);
+
+    QString input = QDir(m_work).filePath("missing.png");
+    if (exists)
+        input = TestFixtures::makeWav(m_work, "tone.wav", 0.2);
+    SR_ESRGAN_ncnn_Strategy engine;
+    SR_Task task = makeTask(mediaType, input, "png");
+    engine.processTask(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Error));
+    QCOMPARE(QString::fromStdString(task.getOutInfo()), text);
+    QVERIFY(!upscalerRan());
+    QVERIFY(outputs().isEmpty());
+    QVERIFY(engineFoldersGone());
+}
+
+void TestSrEngine::failedTask_data()
+{
+    QTest::addColumn<int>("mediaType");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("failAfter");
+    QTest::addColumn<bool>("ran");
+
+    const QString fake = TestFixtures::fakeUpscalerPath();
+    const int image = TaskMediaType::Image;
+    const int video = TaskMediaType::Video;
+    QTest::newRow("missing upscaler") << image << "image"
+                                      << "/nonexistent/realesrgan-ncnn-vulkan"
+                                      << "realesrgan-x4plus" << QByteArray() << false;
+    QTest::newRow("model not in the folder")
+        << image << "image" << fake << "absent-model" << QByteArray() << false;
+    QTest::newRow("upscaler fails")
+        << image << "image" << fake << "realesrgan-x4plus" << QByteArray("0") << true;
+    QTest::newRow("upscaler fails after 2 frames")
+        << video << "video" << fake << "realesrgan-x4plus" << QByteArray("2") << true;
+    QTest::newRow("picture does not decode")
+        << image << "text" << fake << "realesrgan-x4plus" << QByteArray() << false;
+    QTest::newRow("video does not load")
+        << video << "text" << fake << "realesrgan-x4plus" << QByteArray() << false;
+}
+
+void TestSrEngine::failedTask()
+{
+    QFETCH(int, mediaType);
+    QFETCH(QString, content);
+    QFETCH(QString, exe);
+    QFETCH(QString, model);
+    QFETCH(QByteArray, failAfter);
+    QFETCH(bool, ran);
+
+    QString input;
+    if (content == "image") {
+        input = TestFixtures::makeImage(m_work, "in.png", 16, 16);
+    } else if (content == "video") {
+        input = TestFixtures::makeVideo(m_work, "in.mp4", 0.5);
+    } else {
+        input = QDir(m_work).filePath("broken.mp4");
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture, not a video");
+    }
+    QVERIFY(!input.isEmpty());
+    if (!failAfter.isEmpty())
+        qputenv("MIRAVO_FAKE_UPSCALER_FAIL_AFTER", failAfter);
+
+    SR_ESRGAN_ncnn_Strategy engine;
+    std::atomic<bool> stop{false};
+    engine.stopFlag = &stop;
+    engine.exePath = exe;
+    SR_Task task = makeTask(mediaType, input, mediaType == TaskMediaType::Image ? "png" : "mp4");
+    task.outTimeMs = 500;
+    task.modelName = model;
+    engine.processTask(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Error));
+    QCOMPARE(QString::fromStdString(task.getOutInfo()), QString("错误!最后处理失败"));
+    QVERIFY(task.getOutFiles().empty());
+    QCOMPARE(upscalerRan(), ran);
+    QVERIFY(outputs().isEmpty());
+    QVERIFY(engineFoldersGone());
+}
+
+void TestSrEngine::errorTextFollowsTheCatalogue()
+{
+    QTranslator english;
+    QVERIFY(english.load(":/i18n/translations/MIRAVO_es_US.qm"));
+    QCoreApplication::installTranslator(&english);
+    SR_ESRGAN_ncnn_Strategy engine;
+    engine.exePath = "/nonexistent/realesrgan-ncnn-vulkan";
+    SR_Task task =
+        makeTask(TaskMediaType::Image, TestFixtures::makeImage(m_work, "in.png", 8, 8), "png");
+    engine.processTask(task);
+    QCoreApplication::removeTranslator(&english);
+    QCOMPARE(task.getOutInfo(), std::string("Error! Last processing failed"));
+}
+
+void TestSrEngine::verifyModel_data()
+{
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("usable");
+
+    QTest::newRow("model present")
+        << TestFixtures::fakeUpscalerPath() << "realesrgan-x4plus" << true;
+    QTest::newRow("model absent") << TestFixtures::fakeUpscalerPath() << "absent-model" << false;
+    QTest::newRow("missing upscaler") << "/nonexistent/realesrgan-ncnn-vulkan"
+                                      << "realesrgan-x4plus" << false;
+}
+
+void TestSrEngine::verifyModel()
+{
+    QFETCH(QString, exe);
+    QFETCH(QString, model);
+    QFETCH(bool, usable);
+
+    SR_ESRGAN_ncnn_Strategy engine;
+    engine.exePath = exe;
+    QCOMPARE(engine.verifyModel(m_models, model), usable);
+    QVERIFY(engineFoldersGone());
+}
+
+void TestSrEngine::videoRoundTrip_data()
+{
+    QTest::addColumn<bool>("withAudio");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<qint64>("inMs");
+    QTest::addColumn<qint64>("outMs");
+    QTest::addColumn<QString>("resultSize");
+
+    QTest::newRow("30 fps with sound, 1.5 to 3 s")
+        << true << "64x36"
+        << "realesrgan-x4plus" << qint64(1500) << qint64(3000) << "256x144";
+    QTest::newRow("silent source") << false << "64x36"
+                                   << "realesrgan-x4plus" << qint64(0) << qint64(1000) << "256x144";
+    QTest::newRow("odd size at x3 is padded")
+        << false << "21x15"
+        << "realesr-animevideov3-x3" << qint64(0) << qint64(500) << "64x46";
+}
+
+void TestSrEngine::videoRoundTrip()
+{
+    QFETCH(bool, withAudio);
+    QFETCH(QString, size);
+    QFETCH(QString, model);
+    QFETCH(qint64, inMs);
+    QFETCH(qint64, outMs);
+    QFETCH(QString, resultSize);
+
+    const QString input = QDir(m_work).filePath("source.mp4");
+    QStringList args{"-f", "lavfi", "-i", QString("testsrc=size=%1:rate=30:duration=4").arg(size)};
+    if (withAudio)
+        args << "-f"
+             << "lavfi"
+             << "-i"
+             << "sine=frequency=440:sample_rate=44100:duration=4"
+             << "-c:a"
+             << "aac";
+    // yuv444p takes odd sizes.
+    args << "-c:v"
+         << "libx264"
+         << "-pix_fmt"
+         << "yuv444p" << input;
+    QVERIFY(TestFixtures::runFfmpeg(args));
+
+    SR_ESRGAN_ncnn_Strategy engine;
+    std::atomic<bool> stop{false};
+    engine.stopFlag = &stop;
+    SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
+    task.modelName = model;
+    task.inTimeMs = inMs;
+    task.outTimeMs = outMs;
+    engine.processTask(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString result = QDir(m_out).filePath("name.mp4");
+    QCOMPARE(task.getOutFiles(), std::vector<std::string>{result.toStdString()});
+    QVERIFY(engineFoldersGone());
+
+    const QString description = TestFixtures::describeMedia(result);
+    const QRegularExpression videoLine("Stream #[^\\n]*Video:[^\\n]*");
+    const QString video = videoLine.match(description).captured(0);
+    QVERIFY2(video.contains(" " + resultSize), qPrintable(video));
+    QVERIFY2(video.contains(" 30 fps"), qPrintable(video));
+    QCOMPARE(description.contains("Audio:"), withAudio);
+    const QRegularExpression frameCount("frame=\\s*(\\d+)");
+    QRegularExpressionMatch last;
+    for (auto it = frameCount.globalMatch(description); it.hasNext();)
+        last = it.next();
+    QVERIFY(last.hasMatch());
+    const double seconds = last.captured(1).toDouble() / 30.0;
+    const double expected = double(outMs - inMs) / 1000.0;
+    QVERIFY2(qAbs(seconds - expected) <= 1.0 / 30.0 + 1e-9, qPrintable(description));
+}
+
+QTEST_GUILESS_MAIN(TestSrEngine)
+#include "tst_sr_engine.moc"
