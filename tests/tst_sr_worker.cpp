@@ -1,0 +1,240 @@
+#include "OperationCanceledException.h"
+#include "SR_Task.h"
+#include "SR_TaskProcessingStrategy.h"
+#include "SR_TaskProcessor_QT.h"
+#include "TestFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// Does what the task's name says: F finish, E end in Error, X throw a std::exception, U throw
+// something else, S stop (as the engine does when it sees the flag), B wait for the stop flag.
+class FakeStrategy : public SR_TaskProcessingStrategy
+{
+public:
+    void processTask(TaskBasis &task) override
+    {
+        ++calls;
+        task.set_stateStart();
+        const std::string step = task.getName();
+        if (step == "F") {
+            task.set_stateFinished();
+        } else if (step == "E") {
+            task.set_stateError();
+            task.setOutInfo("engine error");
+        } else if (step == "X") {
+            throw std::runtime_error("boom");
+        } else if (step == "U") {
+            throw 42;
+        } else if (step == "S" || step == "B") {
+            if (step == "S")
+                stopFlag->store(true);
+            while (!stopFlag->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            task.set_stateCancel();
+            throw OperationCanceledException();
+        }
+    }
+
+    std::atomic<int> calls{0};
+};
+
+QChar stateLetter(int state)
+{
+    switch (state) {
+    case TaskState::Waiting:
+        return 'W';
+    case TaskState::Start:
+        return 'S';
+    case TaskState::Finished:
+        return 'F';
+    case TaskState::Cancel:
+        return 'C';
+    case TaskState::Error:
+        return 'E';
+    default:
+        return '?';
+    }
+}
+
+} // namespace
+
+// The worker's task loop on its own thread, and its shutdown.
+class TestSrWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void taskLoop_data();
+    void taskLoop();
+    void shutdownStopsARun();
+    void shutdownKillsTheUpscaler();
+};
+
+void TestSrWorker::taskLoop_data()
+{
+    QTest::addColumn<QString>("states");  // W waiting, E error, F finished, C cancel
+    QTest::addColumn<QString>("actions"); // what the engine does with each task
+    QTest::addColumn<bool>("stopBefore");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<QString>("errorText");
+
+    QTest::newRow("no tasks") << ""
+                              << "" << false << "" << 0 << "";
+    QTest::newRow("none waiting") << "FEC"
+                                  << "FFF" << false << "FEC" << 0 << "";
+    QTest::newRow("all finish") << "WWW"
+                                << "FFF" << false << "FFF" << 3 << "";
+    QTest::newRow("engine error in the middle") << "WWW"
+                                                << "FEF" << false << "FEF" << 3 << "engine error";
+    QTest::newRow("exception in the middle") << "WWW"
+                                             << "FXF" << false << "FEF" << 3 << "boom";
+    QTest::newRow("unknown exception") << "WWW"
+                                       << "FUF" << false << "FEF" << 3 << "未知错误";
+    QTest::newRow("stop during the second") << "WWW"
+                                            << "FSF" << false << "FCW" << 2 << "";
+    QTest::newRow("error before the run is passed over") << "WEW"
+                                                         << "FFF" << false << "FEF" << 2 << "";
+    QTest::newRow("stop set before the run") << "WWW"
+                                             << "FFF" << true << "WWW" << 0 << "";
+}
+
+void TestSrWorker::taskLoop()
+{
+    QFETCH(QString, states);
+    QFETCH(QString, actions);
+    QFETCH(bool, stopBefore);
+    QFETCH(QString, expected);
+    QFETCH(int, calls);
+    QFETCH(QString, errorText);
+
+    std::vector<std::unique_ptr<SR_Task>> tasks;
+    std::vector<SR_Task *> list;
+    for (qsizetype i = 0; i < states.size(); ++i) {
+        auto task = std::make_unique<SR_Task>();
+        task->setName(actions.mid(i, 1).toStdString());
+        const QChar state = states[i];
+        task->state = state == 'W'   ? TaskState::Waiting
+                      : state == 'E' ? TaskState::Error
+                      : state == 'F' ? TaskState::Finished
+                                     : TaskState::Cancel;
+        list.push_back(task.get());
+        tasks.push_back(std::move(task));
+    }
+
+    std::atomic<bool> stop{stopBefore};
+    FakeStrategy strategy;
+    QThread thread;
+    auto *worker = new SR_TaskProcessor_QT(nullptr, &stop, &strategy);
+    worker->moveToThread(&thread);
+    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread.start(QThread::InheritPriority);
+
+    QSignalSpy completed(worker, &SR_TaskProcessor_QT::completedSig);
+    worker->setTasks(list);
+    QMetaObject::invokeMethod(worker, &SR_TaskProcessor_QT::run, Qt::QueuedConnection);
+    QVERIFY(completed.wait(10000));
+    QCOMPARE(strategy.calls.load(), calls);
+
+    QString result;
+    for (const auto &task : tasks)
+        result += stateLetter(task->getState());
+    QCOMPARE(result, expected);
+    if (!errorText.isEmpty()) {
+        const auto errored = std::find_if(tasks.begin(), tasks.end(), [](const auto &task) {
+            return task->getState() == TaskState::Error && task->getName() != "F";
+        });
+        QVERIFY(errored != tasks.end());
+        QCOMPARE(QString::fromStdString((*errored)->getOutInfo()), errorText);
+    }
+
+    worker->shutdown(thread);
+    QCOMPARE(completed.size(), 1);
+}
+
+void TestSrWorker::shutdownStopsARun()
+{
+    std::atomic<bool> stop{false};
+    FakeStrategy strategy;
+    SR_Task blocking;
+    blocking.setName("B");
+    blocking.set_stateWaiting();
+    SR_Task after;
+    after.setName("F");
+    after.set_stateWaiting();
+
+    QThread thread;
+    QPointer<SR_TaskProcessor_QT> worker = new SR_TaskProcessor_QT(nullptr, &stop, &strategy);
+    worker->moveToThread(&thread);
+    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread.start();
+    worker->setTasks({&blocking, &after});
+    QMetaObject::invokeMethod(worker, &SR_TaskProcessor_QT::run, Qt::QueuedConnection);
+    QTRY_COMPARE(blocking.getState(), int(TaskState::Start));
+
+    worker->shutdown(thread);
+    QVERIFY(thread.isFinished());
+    QVERIFY(worker.isNull());
+    QCOMPARE(blocking.getState(), int(TaskState::Cancel));
+    QCOMPARE(after.getState(), int(TaskState::Waiting));
+}
+
+void TestSrWorker::shutdownKillsTheUpscaler()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString models = TestFixtures::makeFakeUpscalerModel(root.filePath("models"), "m");
+    const QString log = root.filePath("upscaler.log");
+    qputenv("MIRAVO_FAKE_UPSCALER_LOG", log.toLocal8Bit());
+    qputenv("MIRAVO_FAKE_UPSCALER_HANG", "1");
+    qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toLocal8Bit());
+
+    SR_Task task;
+    task.mediaType = TaskMediaType::Image;
+    task.url = TestFixtures::makeImage(root.path(), "in.png", 8, 8).toStdString();
+    task.outSuffix = "png";
+    task.outDir = root.path().toStdString();
+    task.modelDir = models;
+    task.modelName = "m";
+    task.set_stateWaiting();
+
+    std::atomic<bool> stop{false};
+    QThread thread;
+    QPointer<SR_TaskProcessor_QT> worker = new SR_TaskProcessor_QT(nullptr, &stop);
+    worker->moveToThread(&thread);
+    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread.start();
+    worker->setTasks({&task});
+    QMetaObject::invokeMethod(worker, &SR_TaskProcessor_QT::run, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray firstLine = file.readLine().trimmed();
+    QVERIFY(firstLine.startsWith("pid "));
+    const pid_t pid = pid_t(firstLine.mid(4).toLongLong());
+
+    worker->shutdown(thread);
+    qunsetenv("MIRAVO_FAKE_UPSCALER_HANG");
+    QVERIFY(worker.isNull());
+    QCOMPARE(task.getState(), int(TaskState::Cancel));
+    QVERIFY(::kill(pid, 0) == -1 && errno == ESRCH);
+}
+
+QTEST_GUILESS_MAIN(TestSrWorker)
+#include "tst_sr_worker.moc"
