@@ -22,7 +22,6 @@
 namespace {
 constexpr int waitSliceMs = 100;
 constexpr int killWaitMs = 30000;
-constexpr int verifyWaitMs = 30000;
 
 QString seconds(int64_t ms)
 {
@@ -428,8 +427,11 @@ bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString
     }
     QProcess child;
     child.start(exePath, args, QIODevice::ReadWrite);
-    if (!child.waitForFinished(verifyWaitMs))
-        return false; // the process object kills a child that is still running
+    if (!child.waitForFinished(verifyTimeoutMs)) {
+        child.kill();
+        child.waitForFinished(killWaitMs);
+        return false;
+    }
     const bool exists = QFileInfo::exists(resultPath);
     qDebug() << (exists ? "File exists." : "File does not exist.");
     return exists;

@@ -30,7 +30,7 @@ public:
     void processTask(TaskBasis &task) override;
 
     // Runs the upscaler on a small white picture; true when it wrote a result. Blocks for up
-    // to 30 s. A model whose files are not in the folder is never usable.
+    // to verifyTimeoutMs. A model whose files are not in the folder is never usable.
     bool verifyModel(const QString &modelDir, const QString &modelName);
 
     // MIRAVO_UPSCALER when set, else <application folder>/../Resources/realesrgan-ncnn-vulkan.
@@ -65,6 +65,7 @@ public:
     float loadProgress = 0;
     float srProgress = 0;
     float outProgress = 0;
+    int verifyTimeoutMs = 30000; // the model test's limit
 
 signals:
     void progress(float value);

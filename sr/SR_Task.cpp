@@ -24,7 +24,8 @@ SR_Task::SR_Task(const SR_Task &other)
     , modelDir(other.modelDir)
     , modelName(other.modelName)
     , m_spare(other.m_spare)
-{}
+{
+}
 
 SR_Task &SR_Task::operator=(const SR_Task &other)
 {
