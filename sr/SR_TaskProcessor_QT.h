@@ -14,9 +14,10 @@ class SR_TaskProcessingStrategy;
 //
 // The owner keeps its tasks at stable addresses (for example in a
 // std::vector<std::unique_ptr<SR_Task>>), hands the worker their addresses with setTasks()
-// before each run and keeps every one of them alive until completedSig(). The owner ends the
-// thread with shutdown(): it sets the stop flag (the engine then kills its children within a
-// wait slice), quits the thread and waits for it.
+// before each run and keeps every one of them alive until completedSig(). The owner connects
+// the thread's finished() to the worker's deleteLater() and ends the thread with shutdown(): it
+// sets the stop flag (the engine then kills its children within a wait slice), quits the
+// thread and waits for it, after which the worker and its engine are gone.
 class SR_TaskProcessor_QT : public QObject
 {
     Q_OBJECT

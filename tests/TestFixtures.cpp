@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace {
 bool runTool(const QString &program, const QStringList &arguments)
@@ -127,4 +128,13 @@ QString TestFixtures::describeMedia(const QString &path)
                                 "copy", "-f", "null", "-"});
     ffmpeg.waitForFinished(-1);
     return QString::fromUtf8(ffmpeg.readAllStandardError());
+}
+
+int TestFixtures::describedFrameCount(const QString &description)
+{
+    static const QRegularExpression frameCount("frame=\\s*(\\d+)");
+    int count = -1;
+    for (auto it = frameCount.globalMatch(description); it.hasNext();)
+        count = it.next().captured(1).toInt();
+    return count;
 }

@@ -37,4 +37,6 @@ public:
     // ffmpeg's description of a file's streams after reading its video to the end: the stream
     // lines and the final "frame=" count.
     static QString describeMedia(const QString &path);
+    // The last "frame=" count in such a description; -1 without one.
+    static int describedFrameCount(const QString &description);
 };

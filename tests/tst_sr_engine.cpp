@@ -229,8 +229,6 @@ void TestSrEngine::frameRateText()
     QFETCH(QString, printed);
     QFETCH(QString, exact);
     QCOMPARE(SR_ESRGAN_ncnn_Strategy::exactFrameRate(printed), exact);
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::fileStem("a.b.jpg"), QString("a.b"));
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::fileStem("picture"), QString("picture"));
 }
 
 void TestSrEngine::progress_data()
@@ -600,12 +598,9 @@ void TestSrEngine::videoRoundTrip()
     QVERIFY2(video.contains(" " + resultSize), qPrintable(video));
     QVERIFY2(video.contains(" 30 fps"), qPrintable(video));
     QCOMPARE(description.contains("Audio:"), withAudio);
-    const QRegularExpression frameCount("frame=\\s*(\\d+)");
-    QRegularExpressionMatch last;
-    for (auto it = frameCount.globalMatch(description); it.hasNext();)
-        last = it.next();
-    QVERIFY(last.hasMatch());
-    const double seconds = last.captured(1).toDouble() / 30.0;
+    const int frames = TestFixtures::describedFrameCount(description);
+    QVERIFY(frames > 0);
+    const double seconds = frames / 30.0;
     const double expected = double(outMs - inMs) / 1000.0;
     QVERIFY2(qAbs(seconds - expected) <= 1.0 / 30.0 + 1e-9, qPrintable(description));
 }

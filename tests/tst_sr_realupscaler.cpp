@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -135,11 +134,7 @@ void TestSrRealUpscaler::threeFrameVideo()
     const QString description = TestFixtures::describeMedia(result);
     QVERIFY2(description.contains(" 128x72"), qPrintable(description));
     QVERIFY(description.contains("Audio:"));
-    const QRegularExpression frameCount("frame=\\s*(\\d+)");
-    QRegularExpressionMatch last;
-    for (auto it = frameCount.globalMatch(description); it.hasNext();)
-        last = it.next();
-    QCOMPARE(last.captured(1), QString("3"));
+    QCOMPARE(TestFixtures::describedFrameCount(description), 3);
 }
 
 QTEST_GUILESS_MAIN(TestSrRealUpscaler)
