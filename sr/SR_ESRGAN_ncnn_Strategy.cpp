@@ -128,21 +128,11 @@ QStringList SR_ESRGAN_ncnn_Strategy::upscalerArguments(const SR_Task &task, cons
 
 QStringList SR_ESRGAN_ncnn_Strategy::cutArguments(const SR_Task &task, const QString &inPath)
 {
-    return {"-ss",
-            seconds(task.inTimeMs),
-            "-to",
-            seconds(task.outTimeMs),
-            "-i",
-            QString::fromStdString(task.url),
-            "-qscale:v",
-            "1",
-            "-qmin",
-            "1",
-            "-qmax",
-            "1",
-            "-vsync",
-            "0",
-            inPath + "/frame%08d.jpg"};
+    QStringList args{"-ss", seconds(task.inTimeMs), "-to", seconds(task.outTimeMs)};
+    args += QStringList{"-i", QString::fromStdString(task.url)};
+    args += QStringList{"-qscale:v", "1", "-qmin", "1", "-qmax", "1", "-vsync", "0"};
+    args << inPath + "/frame%08d.jpg";
+    return args;
 }
 
 QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
@@ -150,24 +140,17 @@ QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
                                                          const QString &frameRate,
                                                          const QString &finalPath)
 {
+    // The frames play at the source's rate, so the video keeps the range's length and its
+    // sound. The audio map is optional: a source without sound gives a silent video. yuv420p
+    // needs even sizes, and an x3 model can give odd ones.
     QStringList args;
-    // The frames play at the source's rate, so the video keeps the range's length and its sound.
     if (!frameRate.isEmpty())
         args << "-framerate" << frameRate;
-    args << "-i" << framesPath + "/frame%08d.jpg"
-         << "-ss" << seconds(task.inTimeMs) << "-to" << seconds(task.outTimeMs) << "-i"
-         << QString::fromStdString(task.url) << "-map"
-         << "0:v:0"
-         // A source without sound gives a silent video.
-         << "-map"
-         << "1:a:0?"
-         << "-c:a"
-         << "copy"
-         // yuv420p needs even sizes; an x3 model can give odd ones.
-         << "-vf"
-         << "pad=ceil(iw/2)*2:ceil(ih/2)*2"
-         << "-pix_fmt"
-         << "yuv420p" << finalPath;
+    args << "-i" << framesPath + "/frame%08d.jpg";
+    args << "-ss" << seconds(task.inTimeMs) << "-to" << seconds(task.outTimeMs);
+    args << "-i" << QString::fromStdString(task.url);
+    args += QStringList{"-map", "0:v:0", "-map", "1:a:0?", "-c:a", "copy"};
+    args += QStringList{"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p", finalPath};
     return args;
 }
 
