@@ -1,5 +1,5 @@
-// Upscales a short generated video through the engine, then runs the upscaler alone over the
-// same frames, and prints both times and the share the rest of the pipeline adds.
+// Upscales a short generated video through the engine, runs the upscaler alone over the same
+// frames before and after it, and prints the times and the share the rest of the pipeline adds.
 //
 //   sr_benchmark [--seconds 2] [--size 64x36] [--fps 30] [--model realesrgan-x4plus]
 //                [--models <folder>] [--upscaler <path>]
@@ -77,7 +77,30 @@ int main(int argc, char *argv[])
     task.outTimeMs = qint64(seconds.toDouble() * 1000.0);
     task.set_stateWaiting();
 
-    // The whole task through the engine.
+    // The frames the engine will cut, for the upscaler alone.
+    const QString frames = work.filePath("frames");
+    QDir().mkpath(frames);
+    if (!runQuietly(ffmpeg, SR_ESRGAN_ncnn_Strategy::cutArguments(task, frames)))
+        return 1;
+    const int frameCount = int(QDir(frames).entryList(QDir::Files).size());
+    int run = 0;
+    auto upscalerAlone = [&]() -> double {
+        const QString enlarged = work.filePath(QString("enlarged%1").arg(++run));
+        QDir().mkpath(enlarged);
+        QElapsedTimer clock;
+        clock.start();
+        if (!runQuietly(parser.value("upscaler"),
+                        SR_ESRGAN_ncnn_Strategy::upscalerArguments(task, frames, enlarged)))
+            return -1;
+        return double(clock.elapsed()) / 1000.0;
+    };
+
+    // The upscaler alone before and after the whole task, so that warm caches and a changing
+    // machine load weigh on both sides alike.
+    const double before = upscalerAlone();
+    if (before < 0)
+        return 1;
+
     SR_ESRGAN_ncnn_Strategy engine;
     std::atomic<bool> stop{false};
     engine.stopFlag = &stop;
@@ -91,25 +114,17 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The upscaler alone over the same frames, cut beforehand.
-    const QString frames = work.filePath("frames");
-    const QString enlarged = work.filePath("enlarged");
-    QDir().mkpath(frames);
-    QDir().mkpath(enlarged);
-    if (!runQuietly(ffmpeg, SR_ESRGAN_ncnn_Strategy::cutArguments(task, frames)))
+    const double after = upscalerAlone();
+    if (after < 0)
         return 1;
-    const int frameCount = int(QDir(frames).entryList(QDir::Files).size());
-    clock.restart();
-    if (!runQuietly(parser.value("upscaler"),
-                    SR_ESRGAN_ncnn_Strategy::upscalerArguments(task, frames, enlarged)))
-        return 1;
-    const double upscalerSeconds = double(clock.elapsed()) / 1000.0;
+    const double upscalerSeconds = (before + after) / 2.0;
 
     const double overhead = pipelineSeconds - upscalerSeconds;
     printf("video:            %s s, %s, %s fps, with sound (%d frames)\n", qPrintable(seconds),
            qPrintable(parser.value("size")), qPrintable(parser.value("fps")), frameCount);
     printf("whole task:       %.2f s\n", pipelineSeconds);
-    printf("upscaler alone:   %.2f s\n", upscalerSeconds);
+    printf("upscaler alone:   %.2f s (mean of %.2f s before and %.2f s after)\n", upscalerSeconds,
+           before, after);
     printf("around upscaler:  %.2f s (%.1f %% of the upscaler's time; target <= 10 %%)\n", overhead,
            upscalerSeconds > 0 ? 100.0 * overhead / upscalerSeconds : 0.0);
     return 0;
