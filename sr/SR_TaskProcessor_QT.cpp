@@ -1,12 +1,10 @@
 #include "SR_TaskProcessor_QT.h"
 
-#include "OperationCanceledException.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_Task.h"
+#include "TaskRunLoop.h"
 
 #include <QThread>
-
-#include <exception>
 
 SR_TaskProcessor_QT::SR_TaskProcessor_QT(QObject *parent, std::atomic<bool> *stopFlag,
                                          SR_TaskProcessingStrategy *given)
@@ -21,7 +19,7 @@ SR_TaskProcessor_QT::SR_TaskProcessor_QT(QObject *parent, std::atomic<bool> *sto
 
 SR_TaskProcessor_QT::~SR_TaskProcessor_QT() = default;
 
-void SR_TaskProcessor_QT::setTasks(std::vector<SR_Task *> list)
+void SR_TaskProcessor_QT::setTasks(SR_TaskList list)
 {
     std::lock_guard<std::mutex> lock(m_tasksMutex);
     tasks = std::move(list);
@@ -29,12 +27,13 @@ void SR_TaskProcessor_QT::setTasks(std::vector<SR_Task *> list)
 
 void SR_TaskProcessor_QT::run()
 {
-    std::vector<SR_Task *> list;
+    SR_TaskList list;
     {
         std::lock_guard<std::mutex> lock(m_tasksMutex);
-        list = tasks;
+        list.swap(tasks);
     }
     processTasks(list);
+    list.clear();
     emit completedSig();
 }
 
@@ -43,25 +42,11 @@ void SR_TaskProcessor_QT::stop()
     // Stopping works through the stop flag alone.
 }
 
-void SR_TaskProcessor_QT::processTasks(const std::vector<SR_Task *> &list)
+void SR_TaskProcessor_QT::processTasks(const SR_TaskList &list)
 {
-    for (SR_Task *task : list) {
-        if (!task || task->getState() != TaskState::Waiting)
-            continue;
-        if (stopRequested())
-            return;
-        try {
-            strategy->processTask(*task);
-        } catch (const OperationCanceledException &) {
-            // The engine has set Cancel; the flag ends the loop at the next Waiting task.
-        } catch (const std::exception &error) {
-            task->set_stateError();
-            task->setOutInfo(error.what());
-        } catch (...) {
-            task->set_stateError();
-            task->setOutInfo(tr("未知错误").toStdString());
-        }
-    }
+    runWaitingTasks(
+        list, strategy->stopFlag, [this](SR_Task &task) { strategy->processTask(task); },
+        tr("未知错误").toStdString());
 }
 
 void SR_TaskProcessor_QT::shutdown(QThread &thread)
@@ -70,9 +55,4 @@ void SR_TaskProcessor_QT::shutdown(QThread &thread)
         m_stopFlag->store(true);
     thread.quit();
     thread.wait();
-}
-
-bool SR_TaskProcessor_QT::stopRequested() const
-{
-    return strategy->stopFlag && strategy->stopFlag->load();
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -10,11 +11,14 @@ class QThread;
 class SR_Task;
 class SR_TaskProcessingStrategy;
 
+// The tasks of one run. Shared ownership keeps every task of a run alive and in place while the
+// GUI thread adds, deletes or reorders tasks of its own list.
+using SR_TaskList = std::vector<std::shared_ptr<SR_Task>>;
+
 // Runs the super-resolution page's tasks through the upscaling engine on a worker thread.
 //
-// The owner keeps its tasks at stable addresses (for example in a
-// std::vector<std::unique_ptr<SR_Task>>), hands the worker their addresses with setTasks()
-// before each run and keeps every one of them alive until completedSig(). The owner connects
+// The owner hands the worker the tasks of a run with setTasks() before each run; the worker
+// keeps its own references until the run ends. The owner connects
 // the thread's finished() to the worker's deleteLater() and ends the thread with shutdown(): it
 // sets the stop flag (the engine then kills its children within a wait slice), quits the
 // thread and waits for it, after which the worker and its engine are gone.
@@ -30,9 +34,9 @@ public:
     ~SR_TaskProcessor_QT() override;
 
     // The tasks of the next run, in order; may be called from any thread.
-    void setTasks(std::vector<SR_Task *> list);
+    void setTasks(SR_TaskList list);
     // Hands every Waiting task to the engine until the list ends or the stop flag is set.
-    void processTasks(const std::vector<SR_Task *> &list);
+    void processTasks(const SR_TaskList &list);
     // Stops a run, then ends the thread the worker lives in. Call it from the owner's thread.
     void shutdown(QThread &thread);
 
@@ -48,9 +52,7 @@ public slots:
     void stop();
 
 private:
-    bool stopRequested() const;
-
     std::atomic<bool> *m_stopFlag;
     std::mutex m_tasksMutex;
-    std::vector<SR_Task *> tasks; // guarded by m_tasksMutex
+    SR_TaskList tasks; // guarded by m_tasksMutex
 };

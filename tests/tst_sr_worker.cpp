@@ -124,17 +124,15 @@ void TestSrWorker::taskLoop()
     QFETCH(int, calls);
     QFETCH(QString, errorText);
 
-    std::vector<std::unique_ptr<SR_Task>> tasks;
-    std::vector<SR_Task *> list;
+    SR_TaskList tasks;
     for (qsizetype i = 0; i < states.size(); ++i) {
-        auto task = std::make_unique<SR_Task>();
+        auto task = std::make_shared<SR_Task>();
         task->setName(actions.mid(i, 1).toStdString());
         const QChar state = states[i];
         task->state = state == 'W'   ? TaskState::Waiting
                       : state == 'E' ? TaskState::Error
                       : state == 'F' ? TaskState::Finished
                                      : TaskState::Cancel;
-        list.push_back(task.get());
         tasks.push_back(std::move(task));
     }
 
@@ -147,7 +145,7 @@ void TestSrWorker::taskLoop()
     thread.start(QThread::InheritPriority);
 
     QSignalSpy completed(worker, &SR_TaskProcessor_QT::completedSig);
-    worker->setTasks(list);
+    worker->setTasks(tasks);
     QMetaObject::invokeMethod(worker, &SR_TaskProcessor_QT::run, Qt::QueuedConnection);
     QVERIFY(completed.wait(10000));
     QCOMPARE(strategy.calls.load(), calls);
@@ -172,27 +170,27 @@ void TestSrWorker::shutdownStopsARun()
 {
     std::atomic<bool> stop{false};
     FakeStrategy strategy;
-    SR_Task blocking;
-    blocking.setName("B");
-    blocking.set_stateWaiting();
-    SR_Task after;
-    after.setName("F");
-    after.set_stateWaiting();
+    auto blocking = std::make_shared<SR_Task>();
+    blocking->setName("B");
+    blocking->set_stateWaiting();
+    auto after = std::make_shared<SR_Task>();
+    after->setName("F");
+    after->set_stateWaiting();
 
     QThread thread;
     QPointer<SR_TaskProcessor_QT> worker = new SR_TaskProcessor_QT(nullptr, &stop, &strategy);
     worker->moveToThread(&thread);
     connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     thread.start();
-    worker->setTasks({&blocking, &after});
+    worker->setTasks({blocking, after});
     QMetaObject::invokeMethod(worker, &SR_TaskProcessor_QT::run, Qt::QueuedConnection);
-    QTRY_COMPARE(blocking.getState(), int(TaskState::Start));
+    QTRY_COMPARE(blocking->getState(), int(TaskState::Start));
 
     worker->shutdown(thread);
     QVERIFY(thread.isFinished());
     QVERIFY(worker.isNull());
-    QCOMPARE(blocking.getState(), int(TaskState::Cancel));
-    QCOMPARE(after.getState(), int(TaskState::Waiting));
+    QCOMPARE(blocking->getState(), int(TaskState::Cancel));
+    QCOMPARE(after->getState(), int(TaskState::Waiting));
 }
 
 void TestSrWorker::shutdownKillsTheUpscaler()
@@ -205,7 +203,8 @@ void TestSrWorker::shutdownKillsTheUpscaler()
     qputenv("MIRAVO_FAKE_UPSCALER_HANG", "1");
     qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toLocal8Bit());
 
-    SR_Task task;
+    auto shared = std::make_shared<SR_Task>();
+    SR_Task &task = *shared;
     task.mediaType = TaskMediaType::Image;
     task.url = TestFixtures::makeImage(root.path(), "in.png", 8, 8).toStdString();
     task.outSuffix = "png";
@@ -220,7 +219,7 @@ void TestSrWorker::shutdownKillsTheUpscaler()
     worker->moveToThread(&thread);
     connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     thread.start();
-    worker->setTasks({&task});
+    worker->setTasks({shared});
     QMetaObject::invokeMethod(worker, &SR_TaskProcessor_QT::run, Qt::QueuedConnection);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
     QFile file(log);
