@@ -108,18 +108,19 @@ void DownloadListOBJ::onDownloadFinished()
 bool DownloadListOBJ::moveFile(const QString &source, const QString &target, QString *error)
 {
     const QFileInfo targetInfo(target);
-    if ((targetInfo.isFile() || targetInfo.isSymLink()) && !QFile::remove(target)) {
-        *error = QStringLiteral("Cannot replace %1").arg(target);
-        return false;
-    }
-    if (targetInfo.isDir()) {
+    if (targetInfo.isDir() && !targetInfo.isSymLink()) {
         *error = QStringLiteral("%1 is a folder").arg(target);
         return false;
     }
 
+    // A rename replaces an older file (or link) at the target in one step, so the older file
+    // stays until the new one is complete.
+    const auto replace = [&target](const QString &from, std::error_code &ec) {
+        std::filesystem::rename(QFile::encodeName(from).toStdString(),
+                                QFile::encodeName(target).toStdString(), ec);
+    };
     std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(source).toStdString(),
-                            QFile::encodeName(target).toStdString(), ec);
+    replace(source, ec);
     if (!ec)
         return true;
 
@@ -143,8 +144,11 @@ bool DownloadListOBJ::moveFile(const QString &source, const QString &target, QSt
     ok = ok && in.error() == QFileDevice::NoError && out.flush();
     out.close();
     ok = ok && out.error() == QFileDevice::NoError;
-    if (!ok || !out.rename(target)) {
-        *error = QStringLiteral("Cannot copy %1 to %2: %3").arg(source, target, out.errorString());
+    if (ok)
+        replace(part, ec);
+    if (!ok || ec) {
+        const QString reason = ok ? QString::fromStdString(ec.message()) : out.errorString();
+        *error = QStringLiteral("Cannot copy %1 to %2: %3").arg(source, target, reason);
         QFile::remove(part);
         return false;
     }

@@ -148,6 +148,8 @@ private slots:
     void missingSaveFolderWarns();
     void moveFailureIsReported();
     void moveAcrossFileSystems();
+    void failedMoveKeepsTarget_data();
+    void failedMoveKeepsTarget();
     void presence_data();
     void presence();
     void percentage_data();
@@ -369,6 +371,32 @@ void TestDownloader::moveAcrossFileSystems()
     again.close();
     QVERIFY(!DownloadListOBJ::moveFile(again.fileName(), here.filePath("vocals.onnx"), &error));
     QVERIFY(QFile::exists(again.fileName()));
+}
+
+void TestDownloader::failedMoveKeepsTarget_data()
+{
+    QTest::addColumn<bool>("sourceIsFolder");
+    QTest::newRow("missing source") << false;
+    QTest::newRow("source is a folder") << true;
+}
+
+void TestDownloader::failedMoveKeepsTarget()
+{
+    QFETCH(bool, sourceIsFolder);
+    QTemporaryDir dir;
+    const QString source = dir.filePath("download/vocals.onnx");
+    QVERIFY(QDir().mkpath(sourceIsFolder ? source : dir.filePath("download")));
+    const QString target = dir.filePath("vocals.onnx");
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("the user's model");
+    old.close();
+
+    QString error;
+    QVERIFY(!DownloadListOBJ::moveFile(source, target, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readFile(target), QByteArray("the user's model"));
+    QCOMPARE(filesIn(dir.path()), QStringList({"download", "vocals.onnx"}));
 }
 
 void TestDownloader::presence_data()
