@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QUrl>
@@ -25,6 +26,7 @@ const char *const kPagePath = "/wp-json/wp/v2/pages?slug=";
 // A slow host must not freeze the window: the check runs on the GUI thread.
 constexpr time_t kConnectionTimeoutSeconds = 5;
 constexpr time_t kReadWriteTimeoutSeconds = 5;
+constexpr size_t kMaxAnswerBytes = 8 * 1024 * 1024;
 
 // Client for the web site's base address ("scheme://host[:port][/prefix]"), plus the path
 // prefix. https verifies the server's certificate; other schemes than http(s) give no client.
@@ -91,14 +93,23 @@ bool UpdateManager::check_update(const QString &productType, const QString &kern
                   << "invalid address " << webSiteBaseUrl() << std::endl;
         return false;
     }
-    const auto result = client->Get(prefix + kPagePath + app_id);
+    // The read time-out covers one pause only; a site sending a byte now and then, or
+    // without end, is cut off as a whole.
+    QElapsedTimer clock;
+    clock.start();
+    std::string body;
+    const auto result =
+        client->Get(prefix + kPagePath + app_id, [&](const char *data, size_t length) {
+            body.append(data, length);
+            return body.size() <= kMaxAnswerBytes && !clock.hasExpired(answerTimeoutMs);
+        });
     if (!result) {
         std::cout << "HTTP error: " << httplib::to_string(result.error()) << std::endl;
         return false;
     }
     if (result->status != 200)
         return false;
-    return evaluate(result->body, productType, kernelType);
+    return evaluate(body, productType, kernelType);
 }
 
 bool UpdateManager::evaluate(const std::string &body, const QString &productType,

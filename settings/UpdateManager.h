@@ -32,6 +32,7 @@ public:
     std::string new_content;
     std::string reserved;
     QSettings settings;
+    int answerTimeoutMs = 15000; // the whole answer's limit, however slowly it comes
 
 private:
     bool evaluate(const std::string &body, const QString &productType, const QString &kernelType);

@@ -13,6 +13,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -146,6 +147,7 @@ private slots:
     void unreachableSite_data();
     void unreachableSite();
     void untrustedCertificate();
+    void endlessAnswerIsCutOff();
     void versionText_data();
     void versionText();
     void dialog_data();
@@ -388,6 +390,47 @@ void TestUpdate::untrustedCertificate()
     QVERIFY(!manager.check_update("macos", "darwin"));
     QVERIFY(!manager.has_new_version);
     QVERIFY2(streams.out().contains("SSLServerVerification"), qPrintable(streams.out()));
+}
+
+void TestUpdate::endlessAnswerIsCutOff()
+{
+    // A page offering a newer version, sent a byte every 50 ms: each pause is short, the whole
+    // answer takes far longer than the check may block.
+    const std::string page = std::string(kMacPage) + std::string(400, ' ');
+    std::atomic<bool> done{false};
+    auto server = std::make_unique<httplib::Server>();
+    server->Get(".*", [&](const httplib::Request &, httplib::Response &response) {
+        response.set_chunked_content_provider(
+            "application/json", [&](size_t offset, httplib::DataSink &sink) {
+                if (offset >= page.size() || done) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return sink.write(page.data() + offset, 1);
+            });
+    });
+    const int port = server->bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server->listen_after_bind(); });
+    while (!server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qputenv("MIRAVO_WEB_BASE", "http://127.0.0.1:" + QByteArray::number(port));
+
+    UpdateManager manager(1.1);
+    manager.answerTimeoutMs = 500;
+    bool offered = false;
+    QString written;
+    {
+        CapturedStreams streams;
+        offered = manager.check_update("macos", "darwin");
+        written = streams.out();
+    }
+    done = true;
+    server->stop();
+    thread.join();
+    QVERIFY(!offered);
+    QVERIFY(!manager.has_new_version);
+    QVERIFY2(written.startsWith("HTTP error: "), qPrintable(written));
 }
 
 void TestUpdate::versionText_data()
