@@ -128,6 +128,12 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
 QStringList filesIn(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -348,15 +354,9 @@ void TestDownloader::moveAcrossFileSystems()
         QSKIP("no second file system at hand");
 
     const QString source = shm.filePath("realesrmodels.zip");
-    QFile out(source);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(modelBody());
-    out.close();
+    QVERIFY(writeFile(source, modelBody()));
     const QString target = here.filePath("realesrmodels.zip");
-    QFile old(target);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
+    QVERIFY(writeFile(target, "old"));
 
     QString error;
     QVERIFY2(DownloadListOBJ::moveFile(source, target, &error), qPrintable(error));
@@ -387,10 +387,7 @@ void TestDownloader::failedMoveKeepsTarget()
     const QString source = dir.filePath("download/vocals.onnx");
     QVERIFY(QDir().mkpath(sourceIsFolder ? source : dir.filePath("download")));
     const QString target = dir.filePath("vocals.onnx");
-    QFile old(target);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("the user's model");
-    old.close();
+    QVERIFY(writeFile(target, "the user's model"));
 
     QString error;
     QVERIFY(!DownloadListOBJ::moveFile(source, target, &error));
