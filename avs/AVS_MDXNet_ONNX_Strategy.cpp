@@ -267,8 +267,9 @@ void AVS_MDXNet_ONNX_Strategy::run(AVS_Task &task, Ort::Session *session,
 
     const std::vector<int64_t> shape = getInPutGetShape(session);
     const int64_t F = shape[2], T = shape[3];
-    if (shape[1] != 4 || F < 3 || T < 1) {
-        failInference(task, "the model's input is not [batch, 4, F, T] with F >= 3 and T >= 1");
+    if (shape[1] != 4 || !AVS_OnnxRuntime::usableSizes(F, T)) {
+        failInference(task, std::string("the model's input is not [batch, 4, F, T] with ") +
+                                AVS_OnnxRuntime::sizeRule);
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "AVS_OnnxRuntime.h"
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -28,6 +29,14 @@ bool tensorPort(const Ort::TypeInfo &info, ONNXTensorElementDataType &type,
 }
 
 } // namespace
+
+const char *const AVS_OnnxRuntime::sizeRule =
+    "F >= 3 and T >= 1 (F at most 1073741823, T at most 2147483647)";
+
+bool AVS_OnnxRuntime::usableSizes(int64_t F, int64_t T)
+{
+    return F >= 3 && F <= INT_MAX / 2 && T >= 1 && T <= INT_MAX;
+}
 
 Ort::Env &AVS_OnnxRuntime::env()
 {
@@ -66,9 +75,9 @@ bool AVS_OnnxRuntime::checkSeparationModel(Ort::Session &session, int64_t &F, in
         why = "the model's input is not a float tensor";
         return false;
     }
-    if (shape.size() != 4 || shape[1] != 4 || shape[2] < 3 || shape[3] < 1) {
+    if (shape.size() != 4 || shape[1] != 4 || !usableSizes(shape[2], shape[3])) {
         why = "the model's input shape " + shapeText(shape) +
-              " is not [batch, 4, F, T] with fixed F >= 3 and T >= 1";
+              " is not [batch, 4, F, T] with fixed " + sizeRule;
         return false;
     }
 

@@ -17,8 +17,12 @@ public:
     static std::unique_ptr<Ort::Session> openSession(const std::string &path);
 
     // Exactly one four-dimensional float input named "input" of shape [batch, 4, F, T] with F >= 3
-    // and T >= 1 both fixed, and a float output named "output" of the same shape. On success
-    // fills F and T; otherwise returns false with the reason in why.
+    // and T >= 1 both fixed and usable (usableSizes), and a float output named "output" of the
+    // same shape. On success fills F and T; otherwise returns false with the reason in why.
     static bool checkSeparationModel(Ort::Session &session, int64_t &F, int64_t &T,
                                      std::string &why);
+    // F >= 3 and T >= 1, small enough that n_fft = 2 * F and T fit the transforms' int sizes.
+    static bool usableSizes(int64_t F, int64_t T);
+    // The usableSizes condition as text.
+    static const char *const sizeRule;
 };

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -64,13 +65,15 @@ bool WavFileWriter::saveWave(const std::string &path)
     appendInt16(bytes, 16, le);
     appendTag(bytes, "data");
     appendInt32(bytes, static_cast<uint32_t>(dataSize), le);
-    // The samples go straight into place, little-endian, frame by frame.
+    // The samples go straight into place, little-endian, frame by frame. A channel shorter
+    // than the first ends in silence (the bytes are zero).
     const std::size_t header = bytes.size();
     bytes.resize(header + dataSize);
     for (uint64_t c = 0; c < nc; ++c) {
         const double *channel = samples[c].data();
+        const uint64_t count = std::min<uint64_t>(ns, samples[c].size());
         uint8_t *out = bytes.data() + header + 2 * c;
-        for (uint64_t i = 0; i < ns; ++i, out += blockSize) {
+        for (uint64_t i = 0; i < count; ++i, out += blockSize) {
             const auto value = static_cast<uint16_t>(toPcm16(channel[i]));
             out[0] = static_cast<uint8_t>(value);
             out[1] = static_cast<uint8_t>(value >> 8);

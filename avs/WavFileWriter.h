@@ -16,6 +16,7 @@ public:
     // channel's length of samples from every channel (a shorter one is padded with silence).
     bool setBuffer(const std::vector<std::vector<double>> &channels);
     // true when the whole file was written. Refuses sizes the 32-bit RIFF header cannot hold.
+    // Every channel is written with the first one's length, a shorter one padded with silence.
     bool saveWave(const std::string &path);
 
     static void appendTag(std::vector<uint8_t> &bytes, const std::string &tag);

@@ -1,4 +1,5 @@
 #include "AVS_MDXNet_ONNX_Strategy.h"
+#include "AVS_OnnxRuntime.h"
 #include "AvsTestSupport.h"
 #include "OperationCanceledException.h"
 #include "TestFixtures.h"
@@ -143,6 +144,9 @@ private slots:
         QTest::newRow("two inputs") << "twoinputs" << 8 << false << "exactly one input";
         QTest::newRow("F of 2 gives hop 0") << "identity" << 2 << false << "F >= 3";
         QTest::newRow("F of 1") << "identity" << 1 << false << "F >= 3";
+        // n_fft = 2 * F and T must fit an int: T of 2^32 would be a chunk of 0 frames.
+        QTest::newRow("T of 2^32") << "bigdims 12 4294967296" << 12 << false << "T at most";
+        QTest::newRow("F of 2^30") << "bigdims 1073741824 8" << 12 << false << "F at most";
         QTest::newRow("text file") << "text" << 8 << false << "";
         QTest::newRow("missing file") << "missing" << 8 << false << "";
     }
@@ -163,7 +167,8 @@ private slots:
         } else if (kind == "missing") {
             path = m_dir.filePath("absent.onnx");
         } else {
-            path = model(kind, F, 8);
+            const QStringList words = kind.split(' ');
+            path = model(words[0], F, 8, words.mid(1));
             QVERIFY(!path.isEmpty());
         }
 
@@ -181,6 +186,17 @@ private slots:
             QVERIFY2(!engine.errorMessage.empty(), "a failed load says why");
             QVERIFY2(QString::fromStdString(engine.errorMessage).contains(reason),
                      engine.errorMessage.c_str());
+        }
+        if (kind.startsWith("bigdims")) {
+            // run() refuses such a session too, whoever opened it.
+            const auto session = AVS_OnnxRuntime::openSession(path.toStdString());
+            AVS_Task task = makeTask({Vocals});
+            task.set_stateStart();
+            Channels input = stereo(3000), output;
+            engine.run(task, session.get(), input, output);
+            QCOMPARE(task.getState(), int(TaskState::Error));
+            QVERIFY(QString::fromStdString(task.getOutInfo()).contains(reason));
+            QVERIFY(output.empty());
         }
     }
 

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace AvsTestSupport;
 
 // The stem output step: the temporary WAV, the free output path and the ffmpeg command lines,
@@ -227,6 +229,26 @@ private slots:
         QVERIFY(engine.savefileFmpeg(task, stem, suffix));
         QFileInfo written(QString::fromStdString(task.getOutFiles().at(0)));
         QCOMPARE(written.size(), 44);
+    }
+
+    // The writer takes the caller's channels as they are: a shorter channel is padded with
+    // silence, never read past its end.
+    void unevenChannelsArePadded()
+    {
+        useStandIn();
+        AVS_MDXNet_ONNX_Strategy engine;
+        AVS_Task task = makeTask(TaskMediaType::Audio, "wav");
+        Channels stem{tone(200000, 440, 0.5), {0.25}};
+        std::string suffix = "_Vocals";
+        QVERIFY(engine.savefileFmpeg(task, stem, suffix));
+        QCOMPARE(stem[1].size(), size_t(1));
+        Channels written;
+        QVERIFY(readWav(QString::fromStdString(task.getOutFiles().at(0)), written));
+        QCOMPARE(written.size(), size_t(2));
+        QCOMPARE(written[1].size(), size_t(200000));
+        QVERIFY(std::abs(written[1][0] - 0.25) < 1e-4);
+        QVERIFY(std::all_of(written[1].begin() + 1, written[1].end(),
+                            [](double v) { return v == 0.0; }));
     }
 
     void realFfmpegAudioToMp3()

@@ -17,6 +17,7 @@ models that break the contract (the engine must refuse them or fail the task):
   int64             int64 input and output
   twoinputs         a second input "aux"
   badoutput         output declared [1, 4, F, T] but computed with T / 2 frames
+  bigdims BF BT     identity of shape [1, 4, BF, BT]: F and T beyond the engine's int sizes
 """
 import sys
 
@@ -71,6 +72,9 @@ def main():
             last = "output" if i == rounds - 1 else f"a{i}"
             nodes.append(helper.make_node("Mul", [f"m{i}", "half"], [last]))
             prev = last
+    elif kind == "bigdims":
+        in_shape = out_shape = [1, 4, int(extra[0]), int(extra[1])]
+        nodes = [helper.make_node("Identity", ["input"], ["output"])]
     elif kind == "planes3":
         in_shape = out_shape = [1, 3, f, t]
         nodes = [helper.make_node("Identity", ["input"], ["output"])]
