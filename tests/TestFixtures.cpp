@@ -1,5 +1,7 @@
 #include "TestFixtures.h"
 
+#include "TaskBasis.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -137,4 +139,22 @@ int TestFixtures::describedFrameCount(const QString &description)
     for (auto it = frameCount.globalMatch(description); it.hasNext();)
         count = it.next().captured(1).toInt();
     return count;
+}
+
+char TestFixtures::stateLetter(int state)
+{
+    switch (state) {
+    case TaskState::Waiting:
+        return 'W';
+    case TaskState::Start:
+        return 'S';
+    case TaskState::Finished:
+        return 'F';
+    case TaskState::Cancel:
+        return 'C';
+    case TaskState::Error:
+        return 'E';
+    default:
+        return '?';
+    }
 }

@@ -39,4 +39,7 @@ public:
     static QString describeMedia(const QString &path);
     // The last "frame=" count in such a description; -1 without one.
     static int describedFrameCount(const QString &description);
+
+    // One letter per task state, for compact expectations: W, S, F, C, E, or '?'.
+    static char stateLetter(int state);
 };

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 #include <QThread>
+#include "TestFixtures.h"
+
 #include <QtTest>
 
 #include <atomic>
@@ -46,23 +48,6 @@ public:
     std::atomic<bool> started{false};
     std::atomic<bool> killed{false};
 };
-
-char stateLetter(int state)
-{
-    switch (state) {
-    case TaskState::Waiting:
-        return 'W';
-    case TaskState::Start:
-        return 'S';
-    case TaskState::Finished:
-        return 'F';
-    case TaskState::Cancel:
-        return 'C';
-    case TaskState::Error:
-        return 'E';
-    }
-    return '?';
-}
 
 void setLetter(AVS_Task &task, QChar letter)
 {
@@ -163,7 +148,7 @@ private slots:
 
         QString result;
         for (const auto &task : tasks)
-            result += stateLetter(task->getState());
+            result += TestFixtures::stateLetter(task->getState());
         QCOMPARE(result, expected);
         QCOMPARE(rig.engine.calls.load(), calls);
         if (!secondText.isEmpty())

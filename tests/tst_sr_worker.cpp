@@ -54,24 +54,6 @@ public:
     std::atomic<int> calls{0};
 };
 
-QChar stateLetter(int state)
-{
-    switch (state) {
-    case TaskState::Waiting:
-        return 'W';
-    case TaskState::Start:
-        return 'S';
-    case TaskState::Finished:
-        return 'F';
-    case TaskState::Cancel:
-        return 'C';
-    case TaskState::Error:
-        return 'E';
-    default:
-        return '?';
-    }
-}
-
 } // namespace
 
 // The worker's task loop on its own thread, and its shutdown.
@@ -152,7 +134,7 @@ void TestSrWorker::taskLoop()
 
     QString result;
     for (const auto &task : tasks)
-        result += stateLetter(task->getState());
+        result += TestFixtures::stateLetter(task->getState());
     QCOMPARE(result, expected);
     if (!errorText.isEmpty()) {
         const auto errored = std::find_if(tasks.begin(), tasks.end(), [](const auto &task) {
