@@ -1,5 +1,7 @@
 #include "DownloadTool.h"
 
+#include "DownloadListOBJ.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -176,12 +178,10 @@ void DownloadTool::httpFinished()
         return;
     }
 
-    // Complete: the finished name replaces an older file of that name.
-    if (QFileInfo(targetPath).isFile() || QFileInfo(targetPath).isSymLink())
-        QFile::remove(targetPath);
-    QFile part(partPath);
-    if (!part.rename(targetPath)) {
-        fail(QStringLiteral("Cannot rename %1: %2").arg(partPath, part.errorString()));
+    // Complete: the finished name replaces an older file of that name only now.
+    QString error;
+    if (!DownloadListOBJ::moveFile(partPath, targetPath, &error)) {
+        fail(error);
         return;
     }
     emit sigDownloadFinished();
