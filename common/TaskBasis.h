@@ -57,6 +57,10 @@ public:
     static std::string getAvailableFilePath(const std::string &dir, const std::string &name,
                                             const std::string &ext);
 
+    // Held by an editor while it writes the task's inputs (name, url, suffix, range, stems,
+    // model, output folder) and by an engine while it copies them at the start of a task.
+    std::unique_lock<std::mutex> lockInputs() const { return std::unique_lock<std::mutex>(m_inputMutex); }
+
     int mediaType = TaskMediaType::Video;
     std::string outSuffix;
     std::string name;
@@ -68,6 +72,7 @@ public:
 private:
     std::string m_spare;
     mutable std::mutex m_mutex; // guards outInfo and outFiles
+    mutable std::mutex m_inputMutex;
     std::string outInfo;
     std::vector<std::string> outFiles;
 };
