@@ -1,0 +1,166 @@
+// Shows every page of the main window, with tasks and an open editor, and photographs the
+// whole screen after each step with ImageMagick's `import -window root`. Meant to run under
+// Xvfb with an isolated HOME (tools/screenshots.sh sets both up).
+//
+//   miravo_shots --lang zh|en --out FOLDER --media FOLDER
+//
+// The media folder holds song.wav, clip.mp4 and picture.png.
+
+#include "MainWindow.h"
+#include "StartUp.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDebug>
+#include <QDir>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QMimeData>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTranslator>
+#include <QUrl>
+
+namespace {
+
+QString g_outDir;
+int g_shot = 0;
+
+// Lets the window lay out, paint and finish probes, closing any message box that pops up.
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            qInfo() << "closing box:" << modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start(200);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void shoot(const QString &name)
+{
+    settle(700);
+    const QString file = QDir(g_outDir).filePath(QString("%1-%2.png").arg(++g_shot, 2, 10,
+                                                                           QChar('0')).arg(name));
+    const int status = QProcess::execute("import", {"-window", "root", file});
+    qInfo().noquote() << (status == 0 ? "shot" : "FAILED") << file;
+}
+
+void click(QWidget &window, const char *name)
+{
+    if (auto *button = window.findChild<QAbstractButton *>(name))
+        button->click();
+    else
+        qWarning() << "no button" << name;
+}
+
+// Drops local files on a widget the way a file manager would.
+void dropFiles(QWidget *target, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+// Opens the editor of the first row of a page and photographs it, then closes it again.
+void shootEditor(QWidget *page, const QString &name)
+{
+    auto *edit = page->findChild<QAbstractButton *>("editpushButt");
+    if (!edit) {
+        qWarning() << "no row to edit on" << page->objectName();
+        return;
+    }
+    const QWidgetList before = QApplication::topLevelWidgets();
+    edit->click();
+    settle(1500);
+    shoot(name);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !before.contains(w))
+            w->close();
+}
+
+void run(MainWindow &window, const QString &media)
+{
+    auto *stack = window.findChild<QStackedWidget *>("stackedWidget");
+    const QString song = QDir(media).filePath("song.wav");
+    const QString clip = QDir(media).filePath("clip.mp4");
+    const QString picture = QDir(media).filePath("picture.png");
+
+    shoot("home");
+
+    click(window, "avs_toolButton");
+    shoot("audio-empty");
+    if (QWidget *page = stack->currentWidget(); page && page->objectName() != "home_Whm") {
+        dropFiles(page, {song, clip});
+        shoot("audio-tasks");
+        shootEditor(page, "audio-editor");
+    }
+
+    click(window, "SR_toolButton");
+    shoot("sr-empty");
+    if (QWidget *page = stack->currentWidget(); page && page->objectName() != "home_Whm") {
+        dropFiles(page, {picture, clip});
+        shoot("sr-tasks");
+        shootEditor(page, "sr-editor");
+    }
+
+    click(window, "setting_toolButton");
+    if (auto *tabs = stack->currentWidget()->findChild<QTabWidget *>("tabWidget")) {
+        const char *names[] = {"settings-general", "settings-audio", "settings-sr"};
+        for (int i = 0; i < tabs->count() && i < 3; ++i) {
+            tabs->setCurrentIndex(i);
+            shoot(names[i]);
+        }
+    } else {
+        shoot("settings");
+    }
+
+    // The hidden button still answers a click.
+    click(window, "ffmpeg_toolButton");
+    shoot("ffmpeg-test");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setApplicationVersion(QStringLiteral("1.1"));
+
+    QCommandLineParser parser;
+    parser.addOption({"lang", "zh or en", "lang", "zh"});
+    parser.addOption({"out", "folder for the pictures", "out", "."});
+    parser.addOption({"media", "folder with song.wav, clip.mp4, picture.png", "media", "."});
+    parser.process(app);
+
+    g_outDir = parser.value("out");
+    QDir().mkpath(g_outDir);
+    QTranslator translator;
+    const bool english = parser.value("lang") == "en";
+    installInterfaceTranslator(translator, {english ? "en-US" : "zh-CN"});
+
+    app.setWindowIcon(QIcon(QStringLiteral(":/new/1_1image/Resource/image/App Store-512@2x.png")));
+    MainWindow window;
+    window.move(0, 0);
+    window.show();
+    QTimer::singleShot(0, &app, [&] {
+        run(window, parser.value("media"));
+        window.close();
+    });
+    return app.exec();
+}

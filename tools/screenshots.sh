@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Photographs every page of the window in Chinese and in English under Xvfb with a CJK font.
+# The application runs with an isolated HOME holding tiny generated models and media, so the
+# user's own settings and folders are not touched. Pictures go to shots/zh and shots/en (or the
+# folder given as the first argument).
+#
+#   tools/screenshots.sh [OUT]
+#
+# Needs: xvfb-run, ImageMagick's import, fonts-noto-cjk, python3-onnx, a built tree (build/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-shots}")
+cmake --build build --target miravo_shots miravo_fake_upscaler >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/miravo-shots.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+export MIRAVO_NO_UPDATE_CHECK=1 QT_QPA_PLATFORM=xcb
+export MIRAVO_UPSCALER="$PWD/build/bin/miravo_fake_upscaler"
+mkdir -p "$HOME/Videos/MIRAVO/AVSModel" "$HOME/Videos/MIRAVO/SRModel/models" "$XDG_RUNTIME_DIR" \
+    "$work/media"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# Models: two tiny separation models and an empty pair for the stand-in upscaler.
+for stem in instrumental vocals; do
+    /usr/bin/python3 tools/make_test_model.py "$HOME/Videos/MIRAVO/AVSModel/$stem.onnx" identity 12 8
+done
+for model in realesr-animevideov3-x2 realesrgan-x4plus; do
+    : >"$HOME/Videos/MIRAVO/SRModel/models/$model.param"
+    : >"$HOME/Videos/MIRAVO/SRModel/models/$model.bin"
+done
+
+# Media.
+ff() { ffmpeg -y -hide_banner -loglevel error "$@"; }
+ff -f lavfi -i "sine=frequency=440:duration=6" -ac 2 -ar 44100 "$work/media/song.wav"
+ff -f lavfi -i "testsrc=size=320x180:rate=30:duration=4" -f lavfi -i "sine=duration=4" \
+    -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$work/media/clip.mp4"
+ff -f lavfi -i "testsrc=size=160x120" -frames:v 1 "$work/media/picture.png"
+
+for lang in zh en; do
+    mkdir -p "$out/$lang"
+    LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1600x1000x24" \
+        build/bin/miravo_shots --lang "$lang" --out "$out/$lang" --media "$work/media"
+done
+echo "pictures in $out"
