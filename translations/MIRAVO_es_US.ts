@@ -159,4 +159,15 @@
         <translation>link file</translation>
     </message>
 </context>
+<context>
+    <name>TaskRunGuard</name>
+    <message>
+        <source>正在处理的任务不能删除或重置,请先停止。</source>
+        <translation>The task being processed cannot be deleted or reset. Stop the run first.</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+</context>
 </TS>
