@@ -367,8 +367,8 @@ bool TaskListWidgetsClass::isFile_exporQMessageBox(const QList<QString> &paths)
     box.setWindowTitle(tr("文件已经存在 是否覆盖"));
     box.setText(paths.join("\n"));
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-    box.setButtonText(QMessageBox::Ok, tr("覆盖"));
-    box.setButtonText(QMessageBox::Cancel, tr("取消"));
+    box.button(QMessageBox::Ok)->setText(tr("覆盖"));
+    box.button(QMessageBox::Cancel)->setText(tr("取消"));
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
 }
@@ -385,8 +385,8 @@ void TaskListWidgetsClass::exportOKQMessageBox(const QList<QString> &succeeded,
     box.setWindowTitle(tr("导出统计"));
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-    box.setButtonText(QMessageBox::Ok, tr("显示输出文件夹"));
-    box.setButtonText(QMessageBox::Cancel, tr("关闭"));
+    box.button(QMessageBox::Ok)->setText(tr("显示输出文件夹"));
+    box.button(QMessageBox::Cancel)->setText(tr("关闭"));
     if (box.exec() != QMessageBox::Ok)
         return;
 #ifdef Q_OS_WIN
