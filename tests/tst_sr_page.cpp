@@ -5,6 +5,7 @@
 #include "SR_TaskCustomItem.h"
 #include "SR_TaskListUI_main.h"
 #include "SR_TaskQListWidget.h"
+#include "SR_editQtWidgets.h"
 #include "TaskRunGuard.h"
 #include "TestFixtures.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -256,12 +258,15 @@ void TestSrPage::runningTaskCannotBeDeletedOrReset()
     QCOMPARE(page.tasks.size(), size_t(3));
     QCOMPARE(page.tasks[0]->getState(), int(TaskState::Start));
 
-    // A Waiting task goes, and the running loop passes it over.
+    // A Waiting task goes, and the running loop passes it over; a task added meanwhile waits
+    // for the next Start.
     list->setCurrentRow(2);
     page.findChild<QPushButton *>("delpushButton")->click();
     QCOMPARE(page.tasks.size(), size_t(2));
+    addFiles(page, {makeImage("d.png")});
+    QCOMPARE(page.tasks.size(), size_t(3));
     QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 20000);
-    QCOMPARE(stateLetters(page.tasks), QString("FF"));
+    QCOMPARE(stateLetters(page.tasks), QString("FFW"));
     QCOMPARE(third->getState(), int(TaskState::Cancel));
     QVERIFY(!QFile::exists(QDir(m_out).filePath("c.png")));
 }
@@ -293,6 +298,10 @@ void TestSrPage::destroyingThePageDuringARunLeavesNoChild()
     auto page = std::make_unique<SR_TaskListUI_main>();
     addFiles(*page, {makeImage("a.png")});
     const std::shared_ptr<SR_Task> held = page->tasks[0];
+    auto *list = page->findChild<SR_TaskQListWidget *>("listWidget");
+    list->rowWidget(0)->openEditWin();
+    const QPointer<SR_editQtWidgets> editor = list->rowWidget(0)->editor;
+    QVERIFY(editor);
     page->findChild<QPushButton *>("runpushButton")->click();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_log), 10000);
     QFile file(m_log);
@@ -302,6 +311,8 @@ void TestSrPage::destroyingThePageDuringARunLeavesNoChild()
     const pid_t pid = pid_t(firstLine.mid(4).toLongLong());
 
     page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(editor.isNull());
     QCOMPARE(held->getState(), int(TaskState::Cancel));
     QVERIFY(::kill(pid, 0) == -1 && errno == ESRCH);
 }

@@ -3,7 +3,8 @@
 //   sr_page_shots page|empty|editor zh|en <work folder>
 //
 // "page": an image and a video task (the video shown running); "empty": the drop area;
-// "editor": a finished image task with its 4x result beside the source.
+// "editor": a finished image task with its 4x result beside the source; "videoeditor": a video
+// task with its range.
 
 #include "FFMPEG_Strategy.h"
 #include "Globals.h"
@@ -67,6 +68,31 @@ int main(int argc, char *argv[])
     const QString picture = work.filePath("harbour.png");
     samplePicture(320, 180).save(picture);
 
+    const QString video = work.filePath("street.mp4");
+    QProcess::execute(FFMPEG_Strategy::defaultFfmpegPath(),
+                      {"-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                       "testsrc=size=320x180:rate=30:duration=3", "-f", "lavfi", "-i",
+                       "sine=frequency=440:duration=3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                       "-c:a", "aac", video});
+
+    if (mode == "videoeditor") {
+        auto *task = new SR_Task;
+        task->mediaType = TaskMediaType::Video;
+        task->setName("street");
+        task->setUrl(video.toStdString());
+        task->outSuffix = "mp4";
+        task->modelName = "realesr-animevideov3-x3";
+        task->durationMs = 3000;
+        task->inTimeMs = 500;
+        task->outTimeMs = 2500;
+        task->set_stateWaiting();
+        auto *editor = new SR_editQtWidgets;
+        editor->set_mytask(task);
+        editor->show();
+        editor->move(20, 20);
+        return app.exec();
+    }
+
     if (mode == "editor") {
         auto *task = new SR_Task;
         task->mediaType = TaskMediaType::Image;
@@ -93,12 +119,6 @@ int main(int argc, char *argv[])
     page->move(20, 20);
     page->show();
     if (mode == "page") {
-        const QString video = work.filePath("street.mp4");
-        QProcess::execute(FFMPEG_Strategy::defaultFfmpegPath(),
-                          {"-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                           "testsrc=size=320x180:rate=30:duration=3", "-f", "lavfi", "-i",
-                           "sine=frequency=440:duration=3", "-c:v", "libx264", "-pix_fmt",
-                           "yuv420p", "-c:a", "aac", video});
         page->add_to_obj({picture, video});
         if (page->tasks.size() == 2) {
             page->tasks[1]->set_stateStart();
