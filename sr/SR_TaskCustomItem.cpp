@@ -1,0 +1,84 @@
+#include "SR_TaskCustomItem.h"
+
+#include "AVS_Task_QTtool.h"
+#include "MyImageIcon.h"
+#include "SR_Task.h"
+#include "SR_editQtWidgets.h"
+#include "TaskEditorRegistry.h"
+#include "ui_TaskCustomItem.h"
+
+SR_TaskCustomItem::SR_TaskCustomItem(SR_Task *task, int index, QWidget *)
+    : TaskCustomItem(task, index)
+{
+    reloadData();
+}
+
+SR_Task *SR_TaskCustomItem::srTask() const
+{
+    return static_cast<SR_Task *>(task);
+}
+
+void SR_TaskCustomItem::reloadData()
+{
+    if (!MYIMAGE_ICON)
+        MYIMAGE_ICON = new MyImageIcon;
+    SR_Task *t = srTask();
+    if (!t)
+        return;
+
+    ui->name_label->setText(QString::fromStdString(t->getName()));
+    ui->durationlabel->setText(
+        QStringLiteral("%1x%2").arg(t->mediaSize.width()).arg(t->mediaSize.height()));
+    ui->info_label->setText(AVS_Task_QTtool::getShowInfo(t));
+    ui->Relink_pushButton->hide();
+    // The 160 x 90 thumbnail, fitted into the label's 112 x 63 rather than cut off.
+    const QSize room = ui->thumbnaillabel->maximumSize().boundedTo(QSize(112, 63));
+    ui->thumbnaillabel->setPixmap(QPixmap::fromImage(
+        t->thumbnail.isNull()
+            ? t->thumbnail
+            : t->thumbnail.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    ui->progressBar->hide();
+
+    switch (t->getState()) {
+    case TaskState::NotSet:
+        ui->state_label->setText(tr("未知状态"));
+        ui->state_image_label->setPixmap(MYIMAGE_ICON->unsetDot);
+        break;
+    case TaskState::Waiting:
+        ui->state_label->setText(tr("读取"));
+        ui->state_image_label->setPixmap(MYIMAGE_ICON->waitingDot);
+        break;
+    case TaskState::Start:
+        ui->state_label->setText(tr("运行中"));
+        ui->state_image_label->setPixmap(MYIMAGE_ICON->runningDot);
+        ui->progressBar->show();
+        ui->progressBar->setValue(int(t->getProgress() * 100.0));
+        break;
+    case TaskState::Finished:
+        ui->state_label->setText(tr("完成"));
+        ui->state_image_label->setPixmap(MYIMAGE_ICON->finishedDot);
+        break;
+    case TaskState::Cancel:
+        ui->state_label->setText(tr("取消"));
+        ui->state_image_label->setPixmap(MYIMAGE_ICON->cancelDot);
+        break;
+    case TaskState::Error:
+        ui->state_label->setText(tr("错误"));
+        ui->state_image_label->setPixmap(MYIMAGE_ICON->errorDot);
+        ui->state_label->setToolTip(QString::fromStdString(t->getOutInfo()));
+        break;
+    default:
+        break;
+    }
+}
+
+void SR_TaskCustomItem::openEditWin()
+{
+    emit editpushButt(index);
+    SR_Task *edited = srTask();
+    if (!editors || !edited)
+        return;
+    editor = editors->open<SR_editQtWidgets>(
+        edited, [] { return new SR_editQtWidgets; },
+        [edited](SR_editQtWidgets *opened) { opened->set_mytask(edited); });
+}

@@ -1,0 +1,221 @@
+#include "SR_TaskQListWidget.h"
+
+#include "AVS_Task_QTtool.h"
+#include "SR_Task.h"
+#include "SR_TaskCustomItem.h"
+#include "TaskEditorRegistry.h"
+#include "TaskRunGuard.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDebug>
+#include <QMenu>
+
+#include <algorithm>
+
+SR_TaskQListWidget::SR_TaskQListWidget(QWidget *parent)
+    : QListWidget(parent)
+    , editors(new TaskEditorRegistry(this))
+{
+    connect(editors, &TaskEditorRegistry::editorClosed, this, &SR_TaskQListWidget::reloadRowOf);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            &SR_TaskQListWidget::show_Contextmenu1);
+}
+
+SR_TaskQListWidget::~SR_TaskQListWidget() = default;
+
+void SR_TaskQListWidget::addData(SR_TaskList *list)
+{
+    tasks = list;
+}
+
+void SR_TaskQListWidget::setSelect_row(qint64 row)
+{
+    select_row = int(row);
+}
+
+SR_TaskCustomItem *SR_TaskQListWidget::rowWidget(int row) const
+{
+    return qobject_cast<SR_TaskCustomItem *>(itemWidget(item(row)));
+}
+
+void SR_TaskQListWidget::reloadRowOf(const TaskBasis *task)
+{
+    for (int i = 0; i < count(); ++i) {
+        SR_TaskCustomItem *row = rowWidget(i);
+        if (row && row->task == task)
+            row->reloadData();
+    }
+}
+
+void SR_TaskQListWidget::reloadData()
+{
+    QMutexLocker locker(&mutex);
+    if (!tasks || tasks->empty())
+        return;
+    clear();
+    for (size_t i = 0; i < tasks->size(); ++i) {
+        auto *row = new SR_TaskCustomItem((*tasks)[i].get(), int(i));
+        row->editors = editors;
+        connect(row, &TaskCustomItem::editpushButt, this,
+                [this](int tag) { emit editpushButt(tag); });
+        auto *entry = new QListWidgetItem;
+        if (row->size().isValid())
+            entry->setSizeHint(row->size());
+        insertItem(count(), entry);
+        setItemWidget(entry, row);
+    }
+    setCurrentRow(select_row);
+    update();
+}
+
+void SR_TaskQListWidget::updataUI()
+{
+    for (int i = 0; i < count(); ++i) {
+        if (SR_TaskCustomItem *row = rowWidget(i))
+            row->reloadData();
+    }
+}
+
+QList<int> SR_TaskQListWidget::selectedRows() const
+{
+    QList<int> rows;
+    for (QListWidgetItem *entry : selectedItems())
+        rows << row(entry);
+    return rows;
+}
+
+void SR_TaskQListWidget::del()
+{
+    if (!tasks)
+        return;
+    // From the bottom up, so every row still to go keeps its number.
+    QList<int> rows = selectedRows();
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    QList<int> removed;
+    bool refused = false;
+    for (const int index : rows) {
+        if (index < 0 || size_t(index) >= tasks->size())
+            continue;
+        SR_Task *task = (*tasks)[index].get();
+        // A Waiting task leaves the running loop's way first; the task in hand stays.
+        if (!TaskRunGuard::release(*task)) {
+            refused = true;
+            continue;
+        }
+        editors->closeEditorOf(task);
+        QListWidgetItem *entry = item(index);
+        QWidget *widget = itemWidget(entry);
+        removeItemWidget(entry);
+        delete takeItem(index);
+        delete widget;
+        tasks->erase(tasks->begin() + index);
+        removed << index;
+        emit delitemSig(index);
+        select_row = index;
+    }
+    qDebug() << removed;
+    // Nothing removed (all refused): the selection stays where the user left it.
+    if (!removed.isEmpty())
+        reloadData();
+    if (refused)
+        TaskRunGuard::warnRefused(this);
+}
+
+void SR_TaskQListWidget::showRawPath(int mode)
+{
+    if (!tasks)
+        return;
+    for (const int index : selectedRows()) {
+        if (index < 0 || size_t(index) >= tasks->size())
+            continue;
+        const SR_Task *task = (*tasks)[index].get();
+        QList<QString> paths;
+        if (mode == 0) {
+            paths << QString::fromStdString(task->getUrl());
+        } else if (mode == 1) {
+            for (const std::string &file : task->getOutFiles())
+                paths << QString::fromStdString(file);
+        }
+        AVS_Task_QTtool::showFileFromFinder(paths);
+    }
+}
+
+void SR_TaskQListWidget::openEdit()
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    if (SR_TaskCustomItem *row = rowWidget(rows.first()))
+        row->openEditWin();
+    emit editpushButt(rows.first());
+}
+
+void SR_TaskQListWidget::resetObj(int mode)
+{
+    if (!tasks || (mode != 0 && mode != 1))
+        return;
+    bool refused = false;
+    for (const int index : selectedRows()) {
+        if (index < 0 || size_t(index) >= tasks->size())
+            continue;
+        SR_Task *task = (*tasks)[index].get();
+        if (!TaskRunGuard::resetToWaiting(*task)) {
+            refused = true;
+            continue;
+        }
+        if (mode == 0) {
+            {
+                const auto lock = task->lockInputs();
+                task->inTimeMs = 0;
+                task->outTimeMs = task->durationMs;
+            }
+            task->setOutFiles({});
+        }
+        updataUI();
+    }
+    if (refused)
+        TaskRunGuard::warnRefused(this);
+}
+
+void SR_TaskQListWidget::show_Contextmenu1(const QPoint &)
+{
+    if (!selectionModel() || selectionModel()->selectedIndexes().isEmpty())
+        return;
+    QMenu menu(this);
+    auto *source = new QAction(tr("显示源文件"), this);
+    auto *output = new QAction(tr("显示输出文件"), this);
+    auto *editor = new QAction(tr("打开编辑器"), this);
+    auto *reset = new QAction(tr("重置"), this);
+    auto *resetState = new QAction(tr("仅重置状态"), this);
+    auto *remove = new QAction(tr("删除"), this);
+    menu.addAction(source);
+    menu.addAction(output);
+    menu.addSeparator();
+    menu.addAction(editor);
+    menu.addSeparator();
+    menu.addAction(reset);
+    menu.addAction(resetState);
+    menu.addSeparator();
+    menu.addAction(remove);
+
+    QAction *chosen = menu.exec(QCursor::pos());
+    if (chosen == source)
+        showRawPath(0);
+    else if (chosen == output)
+        showRawPath(1);
+    else if (chosen == editor)
+        openEdit();
+    else if (chosen == reset)
+        resetObj(0);
+    else if (chosen == resetState)
+        resetObj(1);
+    else if (chosen == remove)
+        del();
+    for (QAction *action : {source, output, editor, reset, resetState, remove})
+        delete action;
+}
+
+void SR_TaskQListWidget::ExportObj(int) {}
