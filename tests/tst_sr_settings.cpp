@@ -506,10 +506,11 @@ void TestSrSettings::unpack()
     SR_settingqtwidgetsclass page;
     page.unpackTimeoutMs = 20000;
     DownloadListOBJ *entry = page.downloadEntries().first();
-    QVERIFY(makeZip(folder + "/realesrmodels.zip", entries));
+    // Where the download leaves it; the entry moves it into its save folder.
+    QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip", entries));
     BoxCatcher catcher;
     emit entry->tool->sigDownloadFinished();
-
+    QTRY_VERIFY(!catcher.boxes.isEmpty() || readAll(folder + "/a.bin") == "new a");
     QCOMPARE(catcher.boxes.size(), box.isEmpty() ? 0 : 1);
     if (!box.isEmpty()) {
         QCOMPARE(catcher.boxes.first().title, QString("解压失败"));
@@ -567,11 +568,14 @@ void TestSrSettings::unpackRefused()
     store().setValue(QSettings_KEY_SR_model_save_path, folder);
     SR_settingqtwidgetsclass page;
     DownloadListOBJ *entry = page.downloadEntries().first();
-    QVERIFY(makeZip(folder + "/realesrmodels.zip", entries));
 
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 2; ++round) { // a second download of the same archive
+        // Where the download leaves it; the entry moves it into its save folder.
+        QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip", entries));
         BoxCatcher catcher;
         emit entry->tool->sigDownloadFinished();
+        QTRY_COMPARE(catcher.boxes.size(), 1);
+        QTest::qWait(50); // no second box follows
         QCOMPARE(catcher.boxes.size(), 1);
         QCOMPARE(catcher.boxes.first().title, QString("解压失败"));
         QVERIFY2(catcher.boxes.first().text.contains("不安全"),
