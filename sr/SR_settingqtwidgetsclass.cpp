@@ -79,9 +79,11 @@ SR_settingqtwidgetsclass::SR_settingqtwidgetsclass(QWidget *parent)
         const QString name = QString::fromLatin1(row.name);
         entry->init_obj(name, QString::fromLatin1(row.info), base + name, model_save_path);
         entries.append(entry);
-        // After init_obj: the entry's own move into its folder runs first.
-        connect(entry->tool, &DownloadTool::sigDownloadFinished, this,
-                [this, entry] { onArchiveDownloaded(entry); });
+        // After init_obj, and queued: the entry's own move into its folder has run, and the
+        // blocking unpacking and its box stay out of the network reply's handler.
+        connect(
+            entry->tool, &DownloadTool::sigDownloadFinished, this,
+            [this, entry] { onArchiveDownloaded(entry); }, Qt::QueuedConnection);
     }
     download_list = entries;
     ui->DownloadlistWidget->addData(download_list);
@@ -299,6 +301,11 @@ void SR_settingqtwidgetsclass::onArchiveDownloaded(DownloadListOBJ *entry)
 {
     // The file the entry saved, wherever the folder pointed when it finished.
     const QString zipPath = entry->savePath + "/" + entry->name;
+    if (!QFileInfo(zipPath).isFile()) {
+        qDebug() << "没有压缩包" << zipPath; // the entry's row has said why
+        set_model_selection_comboBox();
+        return;
+    }
     try {
         QString error;
         const bool unpacked = unzip_process(zipPath, model_save_path, &error);
