@@ -5,6 +5,7 @@
 #include "SvgIcon.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QMenuBar>
@@ -32,6 +33,11 @@ void openWebPage(const std::string &address)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
+    , m_settingWnd(nullptr)
+    , m_avsWnd(nullptr)
+    , m_ffmpegWnd(nullptr)
+    , m_srWnd(nullptr)
+    , m_ffmpeg(nullptr)
 {
     ui->setupUi(this);
     setWindowTitle(QString());
@@ -60,7 +66,20 @@ MainWindow::MainWindow(QWidget *parent)
     m_buttons = {ui->home_toolButton, ui->avs_toolButton, ui->setting_toolButton,
                  ui->ffmpeg_toolButton, ui->SR_toolButton};
 
+    ui->stackedWidget->addWidget(&m_avsWnd);
+    ui->stackedWidget->addWidget(&m_srWnd);
+    ui->stackedWidget->addWidget(&m_ffmpegWnd);
+    ui->stackedWidget->addWidget(&m_settingWnd);
+
     connect(ui->home_toolButton, &QToolButton::clicked, this, &MainWindow::toHome_Wnd);
+    connect(ui->avs_toolButton, &QToolButton::clicked, this, &MainWindow::toAvs_Wnd);
+    connect(ui->SR_toolButton, &QToolButton::clicked, this, &MainWindow::toSR_Wnd);
+    connect(ui->ffmpeg_toolButton, &QToolButton::clicked, this, &MainWindow::toffmpeg_Wnd);
+    connect(ui->setting_toolButton, &QToolButton::clicked, this, &MainWindow::toSettingWnd);
+    connect(&m_avsWnd, &TaskListWidgetsClass::toSettingSpanelQtWidgetsClass_AVS_WIN_Sig, this,
+            &MainWindow::toAvsSetting_Wnd);
+    connect(&m_srWnd, &SR_TaskListUI_main::toSettingSpanelQtWidgetsClass_SR_WIN_Sig, this,
+            &MainWindow::toSRSetting_Wnd);
 
     ui->version_label->setText(QApplication::applicationVersion());
 
@@ -74,13 +93,75 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    shutdownPages();
     delete ui;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Editors are windows of their own: they would keep the application running.
+    shutdownPages();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::shutdownPages()
+{
+    if (m_pagesShutDown)
+        return;
+    m_pagesShutDown = true;
+    m_settingWnd.setAvsStrategy(nullptr);
+    m_avsWnd.shutdown();
+    m_srWnd.shutdown();
 }
 
 void MainWindow::toHome_Wnd()
 {
     ui->stackedWidget->setCurrentWidget(ui->home_Whm);
     setCurrentButton(0);
+}
+
+void MainWindow::toAvs_Wnd()
+{
+    ui->stackedWidget->setCurrentWidget(&m_avsWnd);
+    setCurrentButton(1);
+}
+
+void MainWindow::toSR_Wnd()
+{
+    ui->stackedWidget->setCurrentWidget(&m_srWnd);
+    setCurrentButton(5);
+}
+
+void MainWindow::toffmpeg_Wnd()
+{
+    ui->stackedWidget->setCurrentWidget(&m_ffmpegWnd);
+    setCurrentButton(4);
+}
+
+void MainWindow::toSettingWnd()
+{
+    ui->stackedWidget->setCurrentWidget(&m_settingWnd);
+    setCurrentButton(2);
+}
+
+void MainWindow::toAvsSetting_Wnd(AVS_MDXNet_ONNX_Strategy *engine)
+{
+    // After shutdown the page has no run to load into; the engine is not handed out again.
+    if (!m_pagesShutDown)
+        m_settingWnd.setAvsStrategy(engine);
+    showSettingTab(m_settingWnd.ui.avs_st_tab);
+}
+
+void MainWindow::toSRSetting_Wnd(SR_TaskProcessor_QT *)
+{
+    showSettingTab(m_settingWnd.ui.sr_st_tab);
+}
+
+void MainWindow::showSettingTab(QWidget *tab)
+{
+    ui->stackedWidget->setCurrentWidget(&m_settingWnd);
+    setCurrentButton(2);
+    m_settingWnd.ui.tabWidget->setCurrentWidget(tab);
 }
 
 void MainWindow::setCurrentButton(int current)

@@ -16,6 +16,12 @@ namespace {
 const QStringList kColumnButtons = {"home_toolButton",       "avs_toolButton",
                                     "SR_toolButton",         "ffmpeg_toolButton",
                                     "toMoreTool_toolButton", "setting_toolButton"};
+
+// A label of the home page; the tool pages use some of the same names.
+QLabel *homeLabel(MainWindow &window, const char *name)
+{
+    return window.findChild<QWidget *>("home_Whm")->findChild<QLabel *>(name);
+}
 } // namespace
 
 // Start-up helpers and the main window's shell.
@@ -94,7 +100,7 @@ void TestShell::englishInterface()
         QCOMPARE(window.findChild<QToolButton *>("SR_toolButton")->toolTip(),
                  QString("Super Resolution"));
         QCOMPARE(window.findChild<QAction *>("action_2")->text(), QString("About this software"));
-        QCOMPARE(window.findChild<QLabel *>("label")->text(), QString("MIRAVO"));
+        QCOMPARE(homeLabel(window, "label")->text(), QString("MIRAVO"));
         QCOMPARE(QObject::tr("跳过本版本更新"), QString("Skip this version update"));
     }
     QCoreApplication::removeTranslator(&translator);
@@ -117,17 +123,12 @@ void TestShell::freshWindow()
     QCOMPARE(stack->currentWidget()->objectName(), QString("home_Whm"));
     QCOMPARE(window.windowTitle(), QString());
     QVERIFY(!window.findChild<QToolButton *>("ffmpeg_toolButton")->isVisible());
-    QCOMPARE(window.findChild<QLabel *>("version_label")->text(), QString("1.1"));
+    QCOMPARE(homeLabel(window, "version_label")->text(), QString("1.1"));
     for (const QString &name : kColumnButtons) {
         auto *button = window.findChild<QToolButton *>(name);
         if (button->isVisible())
             QCOMPARE(button->styleSheet(), styleSheet01);
     }
-    // The tool pages are not built yet: their buttons change nothing.
-    window.findChild<QToolButton *>("avs_toolButton")->click();
-    window.findChild<QToolButton *>("setting_toolButton")->click();
-    QCOMPARE(stack->currentIndex(), 0);
-    QCOMPARE(window.windowTitle(), QString());
 }
 
 void TestShell::currentButton_data()
@@ -200,7 +201,7 @@ void TestShell::sloganFollowsPalette()
     MainWindow window;
     QApplication::setPalette(saved);
 
-    const QString style = window.findChild<QLabel *>("label_4")->styleSheet();
+    const QString style = homeLabel(window, "label_4")->styleSheet();
     QVERIFY(style.contains("url(:/new/1_1image/Resource/image/bj.png)"));
     QCOMPARE(style.contains("color:#ffffff;"), white);
     QVERIFY(white || !style.contains("color"));

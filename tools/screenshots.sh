@@ -23,7 +23,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 # Models: two tiny separation models and an empty pair for the stand-in upscaler.
 for stem in instrumental vocals; do
-    /usr/bin/python3 tools/make_test_model.py "$HOME/Videos/MIRAVO/AVSModel/$stem.onnx" identity 12 8
+    /usr/bin/python3 tools/make_test_model.py "$HOME/Videos/MIRAVO/AVSModel/$stem.onnx" identity 256 64
 done
 for model in realesr-animevideov3-x2 realesrgan-x4plus; do
     : >"$HOME/Videos/MIRAVO/SRModel/models/$model.param"

@@ -48,8 +48,8 @@ void settle(int ms)
 void shoot(const QString &name)
 {
     settle(700);
-    const QString file = QDir(g_outDir).filePath(QString("%1-%2.png").arg(++g_shot, 2, 10,
-                                                                           QChar('0')).arg(name));
+    const QString file =
+        QDir(g_outDir).filePath(QString("%1-%2.png").arg(++g_shot, 2, 10, QChar('0')).arg(name));
     const int status = QProcess::execute("import", {"-window", "root", file});
     qInfo().noquote() << (status == 0 ? "shot" : "FAILED") << file;
 }

@@ -1,0 +1,361 @@
+#include "Globals.h"
+#include "MainWindow.h"
+#include "StartUp.h"
+#include "TestFixtures.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QImageReader>
+#include <QLabel>
+#include <QMimeData>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTranslator>
+#include <QtTest>
+
+#include <signal.h>
+
+// The whole application, driven through its widgets as a user would: navigation, the settings
+// hand-overs, both tools from the window, and closing the window during a run.
+
+namespace {
+
+const char *const kCloseDuringRun = "--close-during-run";
+
+QString moviesFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+}
+
+QString exportFolder()
+{
+    return moviesFolder() + "/MIRAVO/export";
+}
+
+// Drops local files on a page the way a file manager would.
+void dropFiles(QWidget *target, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+QAbstractButton *button(QWidget *root, const char *name)
+{
+    auto *found = root->findChild<QAbstractButton *>(name);
+    if (!found)
+        qWarning() << "no button" << name << "in" << root->objectName();
+    return found;
+}
+
+QWidget *currentPage(MainWindow &window)
+{
+    return window.findChild<QStackedWidget *>("stackedWidget")->currentWidget();
+}
+
+// The state texts of a page's rows, top to bottom.
+QStringList rowStates(QWidget *page)
+{
+    QStringList states;
+    for (QLabel *label : page->findChildren<QLabel *>("state_label"))
+        if (label->isVisibleTo(page))
+            states << label->text();
+    return states;
+}
+
+// Tiny separation models under the default model folder and an empty model pair for the
+// stand-in upscaler, before any window stores its defaults.
+bool installModels()
+{
+    const QString avs = moviesFolder() + "/MIRAVO/AVSModel";
+    QDir().mkpath(avs);
+    for (const char *name : {"instrumental.onnx", "vocals.onnx"})
+        if (TestFixtures::makeOnnxModel(avs, name, "identity", 256, 64).isEmpty())
+            return false;
+    return !TestFixtures::makeFakeUpscalerModel(moviesFolder() + "/MIRAVO/SRModel/models",
+                                                "realesrgan-x4plus")
+                .isEmpty();
+}
+
+bool processGone(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // A zombie waits only for its reaper; it runs no more.
+    const QByteArray fields = stat.readAll();
+    return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// The child of closeDuringRunExitsCleanly: starts the application, starts a separation and an
+// upscaling run whose helpers hang, and closes the window once both helpers run.
+int closeDuringRunChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationVersion("1.1");
+    const QString media = QString::fromLocal8Bit(argv[2]);
+    const QString pidFolder = QString::fromLocal8Bit(argv[3]);
+
+    MainWindow window;
+    window.show();
+    // A box would block the run; name it and give up.
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            qWarning() << "unexpected box" << box->findChild<QLabel *>("qt_msgbox_label");
+            QCoreApplication::exit(4);
+        }
+    });
+    boxes.start(100);
+
+    QTimer::singleShot(0, &window, [&] {
+        button(&window, "avs_toolButton")->click();
+        dropFiles(currentPage(window), {QDir(media).filePath("song.wav")});
+        // An open editor is a window of its own: it must not keep the application alive.
+        button(currentPage(window), "editpushButt")->click();
+        button(currentPage(window), "runpushButton")->click();
+        button(&window, "SR_toolButton")->click();
+        dropFiles(currentPage(window), {QDir(media).filePath("picture.png")});
+        button(currentPage(window), "runpushButton")->click();
+    });
+    QTimer helpers;
+    int waited = 0;
+    QObject::connect(&helpers, &QTimer::timeout, [&] {
+        if (QDir(pidFolder).entryList(QDir::Files).size() >= 2) {
+            helpers.stop();
+            window.close();
+        } else if (++waited > 600) {
+            qWarning() << "the helpers never started";
+            QCoreApplication::exit(3);
+        }
+    });
+    helpers.start(100);
+    return app.exec();
+}
+
+} // namespace
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void navigation_data();
+    void navigation();
+    void settingsHandOvers();
+    void separationFromTheWindow();
+    void upscalingFromTheWindow();
+    void closeDuringRunExitsCleanly();
+
+private:
+    QTemporaryDir m_media;
+    QString m_song;
+    QString m_picture;
+};
+
+void TestApp::initTestCase()
+{
+    QCoreApplication::setApplicationVersion("1.1");
+    QVERIFY(installModels());
+    qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toLocal8Bit());
+    m_song = TestFixtures::makeWav(m_media.path(), "song.wav", 2.0);
+    m_picture = TestFixtures::makeImage(m_media.path(), "picture.png", 32, 24);
+    QVERIFY(!m_song.isEmpty());
+    QVERIFY(!m_picture.isEmpty());
+}
+
+void TestApp::navigation_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("title");
+
+    struct Row
+    {
+        const char *button;
+        int index;
+        const char *page;
+        const char *chinese;
+        const char *english;
+    };
+    const Row rows[] = {
+        {"avs_toolButton", 1, "TaskListWidgetsClass", "音频分离", "Audio separation"},
+        {"SR_toolButton", 2, "SR_TaskListUI_main", "超分辨率", "Super Resolution"},
+        {"ffmpeg_toolButton", 3, "FFMPEGTest", "...", "..."},
+        {"setting_toolButton", 4, "SettingSpanelQtWidgetsClassClass", "设置", "Setting"},
+        {"home_toolButton", 0, "home_Whm", "主页", "Home"},
+    };
+    for (const Row &row : rows) {
+        QTest::addRow("%s", row.button)
+            << false << row.button << row.index << row.page << QString::fromUtf8(row.chinese);
+        QTest::addRow("%s en", row.button)
+            << true << row.button << row.index << row.page << QString(row.english);
+    }
+}
+
+void TestApp::navigation()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, buttonName);
+    QFETCH(int, index);
+    QFETCH(QString, page);
+    QFETCH(QString, title);
+
+    QTranslator translator;
+    if (english)
+        QVERIFY(installInterfaceTranslator(translator, {"en-US"}));
+    MainWindow window;
+    auto *stack = window.findChild<QStackedWidget *>("stackedWidget");
+    QCOMPARE(stack->count(), 5);
+    // Start elsewhere, so that every click is a change of page.
+    window.findChild<QToolButton *>(index == 4 ? "avs_toolButton" : "setting_toolButton")->click();
+
+    auto *pressed = window.findChild<QToolButton *>(buttonName);
+    pressed->click();
+    QCOMPARE(stack->currentIndex(), index);
+    QCOMPARE(stack->currentWidget()->objectName(), page);
+    QCOMPARE(window.windowTitle(), title);
+    for (auto *other : window.findChildren<QToolButton *>()) {
+        if (other->objectName().endsWith("_toolButton"))
+            QCOMPARE(other->styleSheet() == styleSheet02, other == pressed);
+    }
+    QCoreApplication::removeTranslator(&translator);
+}
+
+void TestApp::settingsHandOvers()
+{
+    MainWindow window;
+    auto *stack = window.findChild<QStackedWidget *>("stackedWidget");
+    auto *avsPage = window.findChild<TaskListWidgetsClass *>();
+    auto *srPage = window.findChild<SR_TaskListUI_main *>();
+    auto *settings = window.findChild<SettingSpanelQtWidgetsClass *>();
+    auto *tabs = settings->findChild<QTabWidget *>("tabWidget");
+    auto *avsModels = settings->findChild<AVS_SettingQtWidgetsClass *>("avs_setup_widget");
+    QVERIFY(avsModels->avs_strategy == nullptr);
+
+    // The settings button hands nothing over.
+    button(&window, "setting_toolButton")->click();
+    QCOMPARE(tabs->currentWidget()->objectName(), QString("sr_st_tab"));
+    QVERIFY(avsModels->avs_strategy == nullptr);
+
+    // The audio page's gear: its engine goes to the audio models page.
+    button(&window, "home_toolButton")->click();
+    button(avsPage, "avs_setuppushButton")->click();
+    QCOMPARE(stack->currentIndex(), 4);
+    QCOMPARE(window.windowTitle(), QString("设置"));
+    QCOMPARE(tabs->currentWidget()->objectName(), QString("avs_st_tab"));
+    QVERIFY(avsModels->avs_strategy == &avsPage->engine);
+
+    // The super-resolution page's gear: its tab, nothing else changes.
+    button(&window, "home_toolButton")->click();
+    button(srPage, "avs_setuppushButton")->click();
+    QCOMPARE(stack->currentIndex(), 4);
+    QCOMPARE(window.windowTitle(), QString("设置"));
+    QCOMPARE(tabs->currentWidget()->objectName(), QString("sr_st_tab"));
+    QVERIFY(avsModels->avs_strategy == &avsPage->engine);
+
+    // Once the pages are shut down the engine is taken back.
+    window.shutdownPages();
+    QVERIFY(avsModels->avs_strategy == nullptr);
+}
+
+void TestApp::separationFromTheWindow()
+{
+    MainWindow window;
+    window.show();
+    button(&window, "avs_toolButton")->click();
+    QWidget *page = currentPage(window);
+    dropFiles(page, {m_song});
+    QCOMPARE(rowStates(page).size(), 1);
+
+    button(page, "runpushButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStates(page), QStringList{"完成"}, 60000);
+    for (const char *stem : {"song_Instrumental.wav", "song_Vocals.wav"}) {
+        const QString path = QDir(exportFolder()).filePath(stem);
+        QVERIFY2(QFileInfo(path).size() > 44 + 2 * 2 * 44100, qPrintable(path));
+    }
+}
+
+void TestApp::upscalingFromTheWindow()
+{
+    MainWindow window;
+    window.show();
+    button(&window, "SR_toolButton")->click();
+    QWidget *page = currentPage(window);
+    dropFiles(page, {m_picture});
+    QCOMPARE(rowStates(page).size(), 1);
+
+    const QStringList before = QDir(exportFolder()).entryList({"picture*"}, QDir::Files);
+    button(page, "runpushButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStates(page), QStringList{"完成"}, 60000);
+    QStringList added = QDir(exportFolder()).entryList({"picture*"}, QDir::Files);
+    for (const QString &name : before)
+        added.removeOne(name);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(QImageReader(QDir(exportFolder()).filePath(added.first())).size(), QSize(128, 96));
+}
+
+void TestApp::closeDuringRunExitsCleanly()
+{
+    QTemporaryDir work;
+    const QString tmp = work.filePath("tmp");
+    const QString pids = work.filePath("pids");
+    QDir().mkpath(tmp);
+    QDir().mkpath(pids);
+    // Helpers that start, say who they are, and never finish.
+    const QString ffmpeg = TestFixtures::makeScript(
+        work.path(), "hanging-ffmpeg", "echo $$ > '" + pids + "/ffmpeg'\nexec sleep 600");
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp);
+    env.insert("MIRAVO_FFMPEG", ffmpeg);
+    env.insert("MIRAVO_FAKE_UPSCALER_HANG", "1");
+    env.insert("MIRAVO_FAKE_UPSCALER_LOG", pids + "/upscaler");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {kCloseDuringRun, m_media.path(), pids});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+
+    QFile ffmpegPid(pids + "/ffmpeg");
+    QVERIFY(ffmpegPid.open(QIODevice::ReadOnly));
+    QVERIFY(processGone(ffmpegPid.readAll().trimmed().toLongLong()));
+    QFile upscalerPid(pids + "/upscaler");
+    QVERIFY(upscalerPid.open(QIODevice::ReadOnly));
+    const QByteArray pidLine = upscalerPid.readLine().trimmed();
+    QVERIFY2(pidLine.startsWith("pid "), pidLine.constData());
+    QVERIFY(processGone(pidLine.mid(4).toLongLong()));
+    QCOMPARE(QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    qInfo() << "left in the temporary folder:" << QDir(tmp).entryList(QDir::Files | QDir::Hidden);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], kCloseDuringRun) == 0)
+        return closeDuringRunChild(argc, argv);
+    QApplication app(argc, argv);
+    TestApp test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_app.moc"
