@@ -1,3 +1,4 @@
+#include "DropFiles.h"
 #include "Globals.h"
 #include "MainWindow.h"
 #include "StartUp.h"
@@ -6,10 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QDropEvent>
 #include <QImageReader>
 #include <QLabel>
-#include <QMimeData>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -19,8 +18,6 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QtTest>
-
-#include <signal.h>
 
 // The whole application, driven through its widgets as a user would: navigation, the settings
 // hand-overs, both tools from the window, and closing the window during a run.
@@ -37,21 +34,6 @@ QString moviesFolder()
 QString exportFolder()
 {
     return moviesFolder() + "/MIRAVO/export";
-}
-
-// Drops local files on a page the way a file manager would.
-void dropFiles(QWidget *target, const QStringList &paths)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls << QUrl::fromLocalFile(path);
-    data.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
 }
 
 QAbstractButton *button(QWidget *root, const char *name)

@@ -6,6 +6,7 @@
 //
 // The media folder holds song.wav, clip.mp4 and picture.png.
 
+#include "DropFiles.h"
 #include "MainWindow.h"
 #include "StartUp.h"
 
@@ -14,15 +15,12 @@
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
-#include <QDropEvent>
 #include <QEventLoop>
-#include <QMimeData>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTranslator>
-#include <QUrl>
 
 namespace {
 
@@ -60,21 +58,6 @@ void click(QWidget &window, const char *name)
         button->click();
     else
         qWarning() << "no button" << name;
-}
-
-// Drops local files on a widget the way a file manager would.
-void dropFiles(QWidget *target, const QStringList &paths)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls << QUrl::fromLocalFile(path);
-    data.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
 }
 
 // Opens the editor of the first row of a page and photographs it, then closes it again.
