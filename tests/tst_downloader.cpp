@@ -3,6 +3,7 @@
 #include "DownloadListWidgetsClass.h"
 #include "DownloadTool.h"
 #include "Globals.h"
+#include "ScriptedHttpServer.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -19,12 +20,7 @@
 #include <mutex>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 QByteArray modelBody()
@@ -127,191 +123,75 @@ private:
     std::vector<std::string> paths;
 };
 
-// A repository on 127.0.0.1 that misbehaves in one way per route ("/<route>/<name>"), written
-// byte for byte on plain sockets.
-class HostileServer
+// A repository that misbehaves in one way per route ("/<route>/<name>").
+void misbehave(ScriptedHttpServer::Connection &c)
 {
-public:
-    HostileServer()
-    {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (bind(listener, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
-            listen(listener, 16) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
-            qFatal("loopback server: %s", strerror(errno));
-        port = ntohs(address.sin_port);
-        acceptor = std::thread([this] { acceptLoop(); });
-    }
-    ~HostileServer()
-    {
-        stopping = true;
-        shutdown(listener, SHUT_RDWR);
-        acceptor.join();
-        close(listener);
-        {
-            std::lock_guard lock(mutex);
-            for (int fd : open)
-                shutdown(fd, SHUT_RDWR);
-        }
-        for (auto &t : connections)
-            t.join();
-    }
+    const size_t end = c.path.find('/', 1);
+    const std::string route = c.path.substr(1, end == std::string::npos ? end : end - 1);
+    const std::string body = modelBody().toStdString();
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    const std::string gzip = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03" + body.substr(0, 1990);
+    const auto redirect = [&c](const std::string &to) {
+        c.send("HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nContent-Length: 0\r\n\r\n");
+    };
 
-    QString address(const QString &route, const QString &name) const
-    {
-        return QString("http://127.0.0.1:%1/%2/%3").arg(port).arg(route, name);
-    }
-    std::string lastRequest()
-    {
-        std::lock_guard lock(mutex);
-        return last;
-    }
-
-private:
-    void acceptLoop()
-    {
-        for (;;) {
-            const int fd = accept(listener, nullptr, nullptr);
-            if (fd < 0 || stopping) {
-                if (fd >= 0)
-                    close(fd);
-                return;
-            }
-            std::lock_guard lock(mutex);
-            open.push_back(fd);
-            connections.emplace_back([this, fd] {
-                serve(fd);
-                std::lock_guard lock(mutex);
-                open.erase(std::find(open.begin(), open.end(), fd));
-                close(fd);
-            });
+    if (route == "404") {
+        c.send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found");
+    } else if (route == "tofile") {
+        redirect("file:///etc/hostname");
+    } else if (route == "toftp") {
+        redirect("ftp://127.0.0.1/vocals.onnx");
+    } else if (route == "loop") {
+        redirect("/loop/vocals.onnx");
+    } else if (route == "chunked") {
+        std::string chunks;
+        for (size_t at = 0; at < body.size(); at += 65536) {
+            const std::string part = body.substr(at, 65536);
+            chunks += QByteArray::number(qulonglong(part.size()), 16).toStdString() + "\r\n" +
+                      part + "\r\n";
         }
+        c.send(ok + "Transfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n");
+    } else if (route == "chunkcut") {
+        c.send(ok + "Transfer-Encoding: chunked\r\n\r\n3e8\r\n" + body.substr(0, 1000) + "\r\n");
+    } else if (route == "gzipcut") {
+        c.send(ok + "Content-Encoding: gzip\r\nContent-Length: 2000\r\n\r\n" +
+               gzip.substr(0, 1000));
+    } else if (route == "gzip") {
+        c.send(ok + "Content-Encoding: gzip\r\nContent-Length: 2000\r\n\r\n" + gzip);
+    } else if (route == "206") {
+        c.send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-999/300000\r\n"
+               "Content-Length: 1000\r\n\r\n" +
+               body.substr(0, 1000));
+    } else if (route == "204") {
+        c.send("HTTP/1.1 204 No Content\r\n\r\n");
+    } else if (route == "empty") {
+        c.send(ok + "Content-Length: 0\r\n\r\n");
+    } else if (route == "html") {
+        const std::string page = "<!DOCTYPE html><html><body>Sign in</body></html>";
+        c.send("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+               std::to_string(page.size()) + "\r\n\r\n" + page);
+    } else if (route == "silent") {
+        c.holdOpen();
+    } else if (route == "statusonly") {
+        c.send("HTTP/1.1 200 OK\r\n");
+        c.holdOpen();
+    } else if (route == "stall") {
+        c.send(ok + "Content-Length: 300000\r\n\r\n" + body.substr(0, 1000));
+        c.holdOpen();
+    } else if (route == "endless") {
+        const std::string chunk = "10000\r\n" + body.substr(0, 65536) + "\r\n";
+        c.send(ok + "Transfer-Encoding: chunked\r\n\r\n");
+        while (c.send(chunk)) {
+        }
+    } else if (route == "longer") {
+        c.send(ok + "Content-Length: 1000\r\nConnection: close\r\n\r\n" + body.substr(0, 1100));
+    } else if (route == "closeclean") {
+        c.send(ok + "Connection: close\r\n\r\n" + body);
+    } else if (route == "closereset") {
+        c.send(ok + "Connection: close\r\n\r\n" + body.substr(0, 1000));
+        c.reset();
     }
-
-    static bool send(int fd, const std::string &data)
-    {
-        size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-        return true;
-    }
-
-    // Keeps the connection open and silent until the client goes or the server stops.
-    void holdOpen(int fd)
-    {
-        char buffer[4096];
-        while (!stopping) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) > 0 && recv(fd, buffer, sizeof buffer, 0) <= 0)
-                return;
-        }
-    }
-
-    void serve(int fd)
-    {
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return;
-            request.append(buffer, size_t(n));
-        }
-        {
-            std::lock_guard lock(mutex);
-            last = request;
-        }
-        const size_t start = request.find(" /") + 2;
-        const std::string route = request.substr(start, request.find('/', start) - start);
-        const std::string body = modelBody().toStdString();
-        const std::string ok = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
-
-        if (route == "404") {
-            send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found");
-        } else if (route == "tofile") {
-            send(fd, "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\n"
-                     "Content-Length: 0\r\n\r\n");
-        } else if (route == "toftp") {
-            send(fd, "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/vocals.onnx\r\n"
-                     "Content-Length: 0\r\n\r\n");
-        } else if (route == "loop") {
-            send(fd, "HTTP/1.1 302 Found\r\nLocation: /loop/vocals.onnx\r\n"
-                     "Content-Length: 0\r\n\r\n");
-        } else if (route == "chunkcut") {
-            send(fd,
-                 ok + "Transfer-Encoding: chunked\r\n\r\n3e8\r\n" + body.substr(0, 1000) + "\r\n");
-        } else if (route == "chunked") {
-            std::string chunks;
-            for (size_t at = 0; at < body.size(); at += 65536) {
-                const std::string part = body.substr(at, 65536);
-                chunks += QByteArray::number(qulonglong(part.size()), 16).toStdString() + "\r\n" +
-                          part + "\r\n";
-            }
-            send(fd, ok + "Transfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n");
-        } else if (route == "gzipcut") {
-            const std::string gzip =
-                "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03" + body.substr(0, 1990);
-            send(fd, ok + "Content-Encoding: gzip\r\nContent-Length: 2000\r\n\r\n" +
-                         gzip.substr(0, 1000));
-        } else if (route == "gzip") {
-            const std::string gzip =
-                "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03" + body.substr(0, 1990);
-            send(fd, ok + "Content-Encoding: gzip\r\nContent-Length: 2000\r\n\r\n" + gzip);
-        } else if (route == "206") {
-            send(fd, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-999/300000\r\n"
-                     "Content-Length: 1000\r\n\r\n" +
-                         body.substr(0, 1000));
-        } else if (route == "204") {
-            send(fd, "HTTP/1.1 204 No Content\r\n\r\n");
-        } else if (route == "empty") {
-            send(fd, ok + "Content-Length: 0\r\n\r\n");
-        } else if (route == "html") {
-            const std::string page = "<!DOCTYPE html><html><body>Sign in</body></html>";
-            send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                     "Content-Length: " +
-                         std::to_string(page.size()) + "\r\n\r\n" + page);
-        } else if (route == "silent") {
-            holdOpen(fd);
-        } else if (route == "statusonly") {
-            send(fd, "HTTP/1.1 200 OK\r\n");
-            holdOpen(fd);
-        } else if (route == "stall") {
-            send(fd, ok + "Content-Length: 300000\r\n\r\n" + body.substr(0, 1000));
-            holdOpen(fd);
-        } else if (route == "endless") {
-            const std::string chunk = "10000\r\n" + body.substr(0, 65536) + "\r\n";
-            send(fd, ok + "Transfer-Encoding: chunked\r\n\r\n");
-            while (!stopping && send(fd, chunk)) {
-            }
-        } else if (route == "longer") {
-            send(fd,
-                 ok + "Content-Length: 1000\r\nConnection: close\r\n\r\n" + body.substr(0, 1100));
-        } else if (route == "closeclean") {
-            send(fd, ok + "Connection: close\r\n\r\n" + body);
-        } else if (route == "closereset") {
-            send(fd, ok + "Connection: close\r\n\r\n" + body.substr(0, 1000));
-            const linger reset{1, 0};
-            setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        }
-    }
-
-    int listener = -1;
-    int port = 0;
-    std::atomic<bool> stopping{false};
-    std::thread acceptor;
-    std::mutex mutex;
-    std::vector<int> open;
-    std::vector<std::thread> connections;
-    std::string last;
-};
+}
 
 // The visible non-modal failure boxes of the download rows.
 QList<QMessageBox *> failureBoxes()
@@ -374,14 +254,14 @@ private slots:
 
 private:
     std::unique_ptr<LoopbackRepository> repo;
-    std::unique_ptr<HostileServer> hostile;
+    std::unique_ptr<ScriptedHttpServer> hostile;
 };
 
 void TestDownloader::initTestCase()
 {
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     repo = std::make_unique<LoopbackRepository>();
-    hostile = std::make_unique<HostileServer>();
+    hostile = std::make_unique<ScriptedHttpServer>(&misbehave);
 }
 
 void TestDownloader::downloadOutcome_data()
@@ -487,7 +367,8 @@ void TestDownloader::hostileAnswer()
     const QString target = saveDir.filePath("vocals.onnx");
     QVERIFY(writeFile(target, "older model"));
     DownloadListOBJ obj;
-    obj.init_obj("vocals.onnx", "(1MB)", hostile->address(route, "vocals.onnx"), saveDir.path());
+    obj.init_obj("vocals.onnx", "(1MB)", hostile->base() + "/" + route + "/vocals.onnx",
+                 saveDir.path());
     obj.isLocal = false; // offered again, as after the user removed it
     obj.tool->transferTimeoutMs = 1000;
     obj.tool->maxBytes = 2 << 20;
@@ -551,7 +432,7 @@ void TestDownloader::secondInitReplacesTool()
 {
     QTemporaryDir saveDir;
     DownloadListOBJ obj;
-    obj.init_obj("vocals.onnx", "", hostile->address("silent", "vocals.onnx"), saveDir.path());
+    obj.init_obj("vocals.onnx", "", hostile->base() + "/silent/vocals.onnx", saveDir.path());
     QPointer<DownloadTool> first = obj.tool;
     obj.startDownload();
     obj.init_obj("vocals.onnx", "", repo->address("files", "vocals.onnx"), saveDir.path());
