@@ -409,6 +409,12 @@ void TestDownloader::hostileAnswer()
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes.first()->text().startsWith("模型下载失败\nvocals.onnx\n"));
     closeFailureBoxes();
+
+    // The next press starts again.
+    row.ui.pushButton->click();
+    QVERIFY(obj.isDownloading);
+    QVERIFY(!row.ui.progressBar->isHidden());
+    obj.stopDownload();
 }
 
 void TestDownloader::failureToStartLeavesRowReady()
