@@ -173,6 +173,8 @@ void SR_settingqtwidgetsclass::verifyModel()
 {
     const QString name = sr01_selection_model_name;
     SR_ESRGAN_ncnn_Strategy strategy(nullptr);
+    if (verifyTimeoutMs > 0)
+        strategy.verifyTimeoutMs = verifyTimeoutMs;
     if (strategy.verifyModel(model_save_path, name)) {
         QMessageBox box(this);
         box.setText(tr("可加载模型") + "\n" + name);

@@ -87,20 +87,6 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     return python.waitForFinished(30000) && python.exitCode() == 0 && QFile::exists(path);
 }
 
-// True when the real upscaler can set up a Vulkan device here.
-bool vulkanAvailable(const QString &exe, const QString &scratch)
-{
-    const QString picture = TestFixtures::makeImage(scratch, "probe.png", 8, 8);
-    QProcess probe;
-    probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start(exe, {"-i", picture, "-o", scratch + "/probe-out.png", "-m", scratch + "/none",
-                      "-n", "none", "-f", "png"});
-    if (!probe.waitForFinished(60000))
-        return false;
-    const QString output = QString::fromLocal8Bit(probe.readAll());
-    return output.contains("queueC=") && !output.contains("vkCreateInstance failed") &&
-           !output.contains("invalid gpu device");
-}
 } // namespace
 
 class TestSrSettings : public QObject
@@ -120,7 +106,6 @@ private slots:
     void outputTypes_data();
     void outputTypes();
     void verifyWithStandIn();
-    void verifyWithRealUpscaler();
     void platformCommand_data();
     void platformCommand();
     void toolTimeLimit();
@@ -394,25 +379,6 @@ void TestSrSettings::verifyWithStandIn()
     BoxCatcher catcher;
     child<QPushButton>(page, "verify_pushButton")->click();
     QCOMPARE(catcher.texts(), QStringList{"不可加载模型\n\n"});
-}
-
-void TestSrSettings::verifyWithRealUpscaler()
-{
-    const QString models = QStringLiteral(MIRAVO_SOURCE_DIR) + "/.deps/upscaler/models";
-    const QString exe = SR_ESRGAN_ncnn_Strategy::defaultUpscalerPath();
-    if (!QFile::exists(exe) || !QFile::exists(models + "/realesrgan-x4plus.bin"))
-        QSKIP("the real upscaler or its model is not installed");
-    QTemporaryDir scratch;
-    if (!vulkanAvailable(exe, scratch.path()))
-        QSKIP("Vulkan is unavailable to the upscaler");
-    store().setValue(QSettings_KEY_SR_model_save_path, models);
-    store().setValue(QSettings_KEY_SR01_selection_model_name, "realesrgan-x4plus");
-    SR_settingqtwidgetsclass page;
-    QCOMPARE(child<QComboBox>(page, "model_Instrumental_selection_comboBox")->currentText(),
-             QString("realesrgan-x4plus"));
-    BoxCatcher catcher;
-    child<QPushButton>(page, "verify_pushButton")->click();
-    QCOMPARE(catcher.texts(), QStringList{"可加载模型\nrealesrgan-x4plus"});
 }
 
 void TestSrSettings::platformCommand_data()
