@@ -443,6 +443,7 @@ void TestSrSettings::unpack_data()
         << QString();
     QTest::newRow("no models") << QList<QStringList>{{"readme.txt", "file", "text"}}
                                << "压缩包中没有模型文件";
+    QTest::newRow("not an archive") << QList<QStringList>{} << "解压失败:";
 }
 
 // A finished download is unpacked from the entry's save path into the model folder; older
@@ -473,7 +474,13 @@ void TestSrSettings::unpack()
     page.unpackTimeoutMs = 20000;
     DownloadListOBJ *entry = page.downloadEntries().first();
     // Where the download leaves it; the entry moves it into its save folder.
-    QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip", entries));
+    if (entries.isEmpty()) { // a damaged download
+        QFile damaged(entry->tmpPath + "/realesrmodels.zip");
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("<html>not found</html>");
+    } else {
+        QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip", entries));
+    }
     BoxCatcher catcher;
     emit entry->tool->sigDownloadFinished();
     QTRY_VERIFY(!catcher.boxes.isEmpty() || readAll(folder + "/a.bin") == "new a");
