@@ -197,6 +197,11 @@ void TestSrSettings::construction()
         QCOMPARE(page.downloadEntries().size(), 1);
         QCOMPARE(page.downloadEntries().first()->savePath, standard);
         QVERIFY(page.downloadEntries().first()->url.endsWith("/realesrmodels.zip"));
+        BoxCatcher catcher;
+        child<QPushButton>(page, "model_path_help_pushButton")->click();
+        QCOMPARE(catcher.boxes.size(), 1);
+        QCOMPARE(catcher.boxes.first().title, QString("提醒"));
+        QVERIFY(catcher.boxes.first().text.contains("models"));
     }
 
     const QString gone = m_dir.filePath("gone/models");
