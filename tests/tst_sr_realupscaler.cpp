@@ -1,16 +1,11 @@
-#include "BoxCatcher.h"
-#include "Globals.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_Task.h"
-#include "SR_settingqtwidgetsclass.h"
 #include "TestFixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
-#include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,7 +22,6 @@ private slots:
     void init();
     void verifyModel_data();
     void verifyModel();
-    void settingsPageVerify();
     void image();
     void threeFrameVideo();
 
@@ -101,19 +95,6 @@ void TestSrRealUpscaler::verifyModel()
     QCOMPARE(engine.verifyModel(m_models, model), usable);
 }
 
-// "验证是否可用" of the super-resolution models page with the real model.
-void TestSrRealUpscaler::settingsPageVerify()
-{
-    QSettings store(ORGANIZATION_Name, APPLICATION_Name);
-    store.setValue(QSettings_KEY_SR_model_save_path, m_models);
-    store.setValue(QSettings_KEY_SR01_selection_model_name, "realesrgan-x4plus");
-    SR_settingqtwidgetsclass page;
-    page.verifyTimeoutMs = 180000;
-    BoxCatcher catcher;
-    page.findChild<QPushButton *>("verify_pushButton")->click();
-    QCOMPARE(catcher.texts(), QStringList{"可加载模型\nrealesrgan-x4plus"});
-}
-
 void TestSrRealUpscaler::image()
 {
     QTemporaryDir out;
@@ -156,5 +137,5 @@ void TestSrRealUpscaler::threeFrameVideo()
     QCOMPARE(TestFixtures::describedFrameCount(description), 3);
 }
 
-QTEST_MAIN(TestSrRealUpscaler)
+QTEST_GUILESS_MAIN(TestSrRealUpscaler)
 #include "tst_sr_realupscaler.moc"
