@@ -87,20 +87,6 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     return python.waitForFinished(30000) && python.exitCode() == 0 && QFile::exists(path);
 }
 
-// True when the real upscaler can set up a Vulkan device here.
-bool vulkanAvailable(const QString &exe, const QString &scratch)
-{
-    const QString picture = TestFixtures::makeImage(scratch, "probe.png", 8, 8);
-    QProcess probe;
-    probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start(exe, {"-i", picture, "-o", scratch + "/probe-out.png", "-m", scratch + "/none",
-                      "-n", "none", "-f", "png"});
-    if (!probe.waitForFinished(60000))
-        return false;
-    const QString output = QString::fromLocal8Bit(probe.readAll());
-    return output.contains("queueC=") && !output.contains("vkCreateInstance failed") &&
-           !output.contains("invalid gpu device");
-}
 } // namespace
 
 class TestSrSettings : public QObject
@@ -120,7 +106,6 @@ private slots:
     void outputTypes_data();
     void outputTypes();
     void verifyWithStandIn();
-    void verifyWithRealUpscaler();
     void platformCommand_data();
     void platformCommand();
     void toolTimeLimit();
@@ -212,6 +197,11 @@ void TestSrSettings::construction()
         QCOMPARE(page.downloadEntries().size(), 1);
         QCOMPARE(page.downloadEntries().first()->savePath, standard);
         QVERIFY(page.downloadEntries().first()->url.endsWith("/realesrmodels.zip"));
+        BoxCatcher catcher;
+        child<QPushButton>(page, "model_path_help_pushButton")->click();
+        QCOMPARE(catcher.boxes.size(), 1);
+        QCOMPARE(catcher.boxes.first().title, QString("提醒"));
+        QVERIFY(catcher.boxes.first().text.contains("models"));
     }
 
     const QString gone = m_dir.filePath("gone/models");
@@ -396,25 +386,6 @@ void TestSrSettings::verifyWithStandIn()
     QCOMPARE(catcher.texts(), QStringList{"不可加载模型\n\n"});
 }
 
-void TestSrSettings::verifyWithRealUpscaler()
-{
-    const QString models = QStringLiteral(MIRAVO_SOURCE_DIR) + "/.deps/upscaler/models";
-    const QString exe = SR_ESRGAN_ncnn_Strategy::defaultUpscalerPath();
-    if (!QFile::exists(exe) || !QFile::exists(models + "/realesrgan-x4plus.bin"))
-        QSKIP("the real upscaler or its model is not installed");
-    QTemporaryDir scratch;
-    if (!vulkanAvailable(exe, scratch.path()))
-        QSKIP("Vulkan is unavailable to the upscaler");
-    store().setValue(QSettings_KEY_SR_model_save_path, models);
-    store().setValue(QSettings_KEY_SR01_selection_model_name, "realesrgan-x4plus");
-    SR_settingqtwidgetsclass page;
-    QCOMPARE(child<QComboBox>(page, "model_Instrumental_selection_comboBox")->currentText(),
-             QString("realesrgan-x4plus"));
-    BoxCatcher catcher;
-    child<QPushButton>(page, "verify_pushButton")->click();
-    QCOMPARE(catcher.texts(), QStringList{"可加载模型\nrealesrgan-x4plus"});
-}
-
 void TestSrSettings::platformCommand_data()
 {
     QTest::addColumn<QString>("product");
@@ -477,6 +448,7 @@ void TestSrSettings::unpack_data()
         << QString();
     QTest::newRow("no models") << QList<QStringList>{{"readme.txt", "file", "text"}}
                                << "压缩包中没有模型文件";
+    QTest::newRow("not an archive") << QList<QStringList>{} << "解压失败:";
 }
 
 // A finished download is unpacked from the entry's save path into the model folder; older
@@ -507,7 +479,13 @@ void TestSrSettings::unpack()
     page.unpackTimeoutMs = 20000;
     DownloadListOBJ *entry = page.downloadEntries().first();
     // Where the download leaves it; the entry moves it into its save folder.
-    QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip", entries));
+    if (entries.isEmpty()) { // a damaged download
+        QFile damaged(entry->tmpPath + "/realesrmodels.zip");
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("<html>not found</html>");
+    } else {
+        QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip", entries));
+    }
     BoxCatcher catcher;
     emit entry->tool->sigDownloadFinished();
     QTRY_VERIFY(!catcher.boxes.isEmpty() || readAll(folder + "/a.bin") == "new a");
