@@ -151,36 +151,32 @@ void MediaRangeControl::nowMarkMoved(double ratio)
         m_widgets.nowLabel->setText(timeText(at));
 }
 
-bool MediaRangeControl::positionRatio(qint64 &position, double &ratio) const
-{
-    const qint64 d = duration();
-    if (d <= 0)
-        return false;
-    position = this->position();
-    ratio = double(position) / double(d);
-    return true;
-}
-
 void MediaRangeControl::setInTime()
 {
-    qint64 p = 0;
-    double r = 0;
-    if (!positionRatio(p, r))
-        return;
-    m_widgets.slider->setInTime_r(r);
-    m_widgets.slider->update();
-    storeIn(p);
+    markPosition(true);
 }
 
 void MediaRangeControl::setOutTime()
 {
-    qint64 p = 0;
-    double r = 0;
-    if (!positionRatio(p, r))
+    markPosition(false);
+}
+
+void MediaRangeControl::markPosition(bool in)
+{
+    const qint64 d = duration();
+    if (d <= 0)
         return;
-    m_widgets.slider->setOutTime_r(r);
+    const qint64 p = position();
+    const double ratio = double(p) / double(d);
+    if (in)
+        m_widgets.slider->setInTime_r(ratio);
+    else
+        m_widgets.slider->setOutTime_r(ratio);
     m_widgets.slider->update();
-    storeOut(p);
+    if (in)
+        storeIn(p);
+    else
+        storeOut(p);
 }
 
 void MediaRangeControl::play()
