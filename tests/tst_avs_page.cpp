@@ -205,7 +205,8 @@ private slots:
     void startSeparatesBothStems()
     {
         useModels(model("identity", 256, 256));
-        auto page = pageWith({m_wav, TestFixtures::makeWav(m_dir.path(), "other.wav", 0.5)});
+        const QString video = TestFixtures::makeVideo(m_dir.path(), "clip.mp4", 1.0);
+        auto page = pageWith({m_wav, video});
         QCOMPARE(page->tasks.size(), size_t(2));
         page->run();
         QVERIFY(page->isRunning());
@@ -218,7 +219,7 @@ private slots:
         }
         QVERIFY(QFile::exists(m_out + "/song_Instrumental.wav"));
         QVERIFY(QFile::exists(m_out + "/song_Vocals.wav"));
-        QVERIFY(QFile::exists(m_out + "/other_Instrumental.wav"));
+        QVERIFY(QFile::exists(m_out + "/clip_Vocals.mp4"));
         QCOMPARE(page->list()->rowWidget(0)->findChild<QLabel *>("state_label")->text(),
                  QString("完成"));
     }
