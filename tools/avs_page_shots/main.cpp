@@ -2,8 +2,12 @@
 // last task, and photographs the screen after each with ImageMagick's `import -window root`.
 //
 //   avs_page_shots zh|en OUT_PREFIX FILE...
+//
+// With AVS_SHOTS_MODEL naming a separation model, it then runs the tasks and photographs the
+// page during and after the run.
 
 #include "AVS_TaskCustomItem.h"
+#include "Globals.h"
 #include "StartUp.h"
 #include "TaskListWidgetsClass.h"
 #include "TaskQListWidget.h"
@@ -14,6 +18,7 @@
 #include <QEventLoop>
 #include <QMimeData>
 #include <QProcess>
+#include <QSettings>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -69,6 +74,27 @@ int main(int argc, char **argv)
     if (editor)
         editor->move(700, 200);
     shoot(args[2] + "-editor.png");
+    if (editor)
+        editor->close();
+
+    // A run with the model named in AVS_SHOTS_MODEL: one picture while it runs, one at the end.
+    const QString model = qEnvironmentVariable("AVS_SHOTS_MODEL");
+    if (!model.isEmpty()) {
+        QSettings settings(ORGANIZATION_Name, APPLICATION_Name);
+        settings.setValue(QSettings_KEY_AVS_Instrumental_selection_name, model);
+        settings.setValue(QSettings_KEY_AVS_Vocals_selection_name, model);
+        page.run();
+        while (page.isRunning() && page.tasks[0]->getProgress() < 0.3)
+            settle(50);
+        shoot(args[2] + "-running.png");
+        while (page.isRunning())
+            settle(100);
+        shoot(args[2] + "-finished.png");
+        for (const auto &task : page.tasks) {
+            for (const std::string &file : task->getOutFiles())
+                qInfo().noquote() << "written" << QString::fromStdString(file);
+        }
+    }
     page.shutdown();
     return 0;
 }
