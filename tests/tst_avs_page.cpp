@@ -306,6 +306,14 @@ private slots:
         QCOMPARE(page->tasks[0].get(), inHand);
         QCOMPARE(boxes.texts.size(), 3);
         QCOMPARE(page->list()->count(), 2);
+
+        // Files added meanwhile wait for the next Start, which gives them the output folder.
+        page->add_to_obj({m_wav});
+        QCOMPARE(page->tasks.size(), size_t(3));
+        QCOMPARE(page->tasks[0].get(), inHand);
+        QCOMPARE(page->tasks[2]->getState(), int(TaskState::Waiting));
+        QVERIFY(page->tasks[2]->outDir.empty());
+        QCOMPARE(list->currentRow(), 2);
     }
 
     // Destroying the page during a run returns at once and leaves no child process.
