@@ -192,12 +192,26 @@ private slots:
         QVERIFY(dragArea->isHidden());
         QVERIFY(!page.list()->isHidden());
 
+        // A drop on the list reaches the page.
+        QMimeData again;
+        again.setUrls({QUrl::fromLocalFile(m_wav)});
+        QWidget *viewport = page.list()->viewport();
+        QDragEnterEvent onList(QPoint(5, 5), Qt::CopyAction, &again, Qt::LeftButton,
+                               Qt::NoModifier);
+        QApplication::sendEvent(viewport, &onList);
+        QVERIFY(onList.isAccepted());
+        QDropEvent dropOnList(QPointF(5, 5), Qt::CopyAction, &again, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(viewport, &dropOnList);
+        QCOMPARE(page.tasks.size(), size_t(2));
+        QCOMPARE(page.list()->currentRow(), 1);
+
         // Only URLs without a local file: nothing added and no box.
         QMimeData remote;
         remote.setUrls({QUrl("https://example.com/a.wav")});
         QDropEvent second(QPointF(5, 5), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&page, &second);
-        QCOMPARE(page.tasks.size(), size_t(1));
+        QCOMPARE(page.tasks.size(), size_t(2));
         QCOMPARE(boxes.texts.size(), 1);
     }
 
