@@ -1,8 +1,10 @@
 #include "SR_TaskQListWidget.h"
 
 #include "AVS_Task_QTtool.h"
+#include "MediaRangeControl.h"
 #include "SR_Task.h"
 #include "SR_TaskCustomItem.h"
+#include "SR_editQtWidgets.h"
 #include "TaskEditorRegistry.h"
 #include "TaskRunGuard.h"
 
@@ -173,6 +175,10 @@ void SR_TaskQListWidget::resetObj(int mode)
                 task->outTimeMs = task->durationMs;
             }
             task->setOutFiles({});
+            // An open editor shows the new range.
+            auto *editor = qobject_cast<SR_editQtWidgets *>(editors->editorOf(task));
+            if (editor && editor->range)
+                editor->range->showTaskRange();
         }
         updataUI();
     }
@@ -180,42 +186,35 @@ void SR_TaskQListWidget::resetObj(int mode)
         TaskRunGuard::warnRefused(this);
 }
 
-void SR_TaskQListWidget::show_Contextmenu1(const QPoint &)
+QMenu *SR_TaskQListWidget::makeContextMenu()
 {
     if (!selectionModel() || selectionModel()->selectedIndexes().isEmpty())
-        return;
-    QMenu menu(this);
-    auto *source = new QAction(tr("显示源文件"), this);
-    auto *output = new QAction(tr("显示输出文件"), this);
-    auto *editor = new QAction(tr("打开编辑器"), this);
-    auto *reset = new QAction(tr("重置"), this);
-    auto *resetState = new QAction(tr("仅重置状态"), this);
-    auto *remove = new QAction(tr("删除"), this);
-    menu.addAction(source);
-    menu.addAction(output);
-    menu.addSeparator();
-    menu.addAction(editor);
-    menu.addSeparator();
-    menu.addAction(reset);
-    menu.addAction(resetState);
-    menu.addSeparator();
-    menu.addAction(remove);
+        return nullptr;
+    auto *menu = new QMenu(this);
+    const auto add = [this, menu](const QString &text, auto operation) {
+        auto *action = new QAction(text, menu);
+        connect(action, &QAction::triggered, this, operation);
+        menu->addAction(action);
+    };
+    add(tr("显示源文件"), [this] { showRawPath(0); });
+    add(tr("显示输出文件"), [this] { showRawPath(1); });
+    menu->addSeparator();
+    add(tr("打开编辑器"), [this] { openEdit(); });
+    menu->addSeparator();
+    add(tr("重置"), [this] { resetObj(0); });
+    add(tr("仅重置状态"), [this] { resetObj(1); });
+    menu->addSeparator();
+    add(tr("删除"), [this] { del(); });
+    return menu;
+}
 
-    QAction *chosen = menu.exec(QCursor::pos());
-    if (chosen == source)
-        showRawPath(0);
-    else if (chosen == output)
-        showRawPath(1);
-    else if (chosen == editor)
-        openEdit();
-    else if (chosen == reset)
-        resetObj(0);
-    else if (chosen == resetState)
-        resetObj(1);
-    else if (chosen == remove)
-        del();
-    for (QAction *action : {source, output, editor, reset, resetState, remove})
-        delete action;
+void SR_TaskQListWidget::show_Contextmenu1(const QPoint &)
+{
+    QMenu *menu = makeContextMenu();
+    if (!menu)
+        return;
+    menu->exec(QCursor::pos());
+    delete menu;
 }
 
 void SR_TaskQListWidget::ExportObj(int) {}
