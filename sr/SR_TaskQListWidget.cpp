@@ -6,14 +6,13 @@
 #include "SR_TaskCustomItem.h"
 #include "SR_editQtWidgets.h"
 #include "TaskEditorRegistry.h"
+#include "TaskListActions.h"
 #include "TaskRunGuard.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QDebug>
 #include <QMenu>
-
-#include <algorithm>
 
 SR_TaskQListWidget::SR_TaskQListWidget(QWidget *parent)
     : QListWidget(parent)
@@ -83,64 +82,33 @@ void SR_TaskQListWidget::updataUI()
 
 QList<int> SR_TaskQListWidget::selectedRows() const
 {
-    QList<int> rows;
-    for (QListWidgetItem *entry : selectedItems())
-        rows << row(entry);
-    return rows;
+    return TaskListActions::selectedRows(*this, tasks);
 }
 
 void SR_TaskQListWidget::del()
 {
     if (!tasks)
         return;
-    // From the bottom up, so every row still to go keeps its number.
-    QList<int> rows = selectedRows();
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    QList<int> removed;
-    bool refused = false;
-    for (const int index : rows) {
-        if (index < 0 || size_t(index) >= tasks->size())
-            continue;
-        SR_Task *task = (*tasks)[index].get();
-        // A Waiting task leaves the running loop's way first; the task in hand stays.
-        if (!TaskRunGuard::release(*task)) {
-            refused = true;
-            continue;
-        }
-        editors->closeEditorOf(task);
-        QListWidgetItem *entry = item(index);
-        QWidget *widget = itemWidget(entry);
-        removeItemWidget(entry);
-        delete takeItem(index);
-        delete widget;
-        tasks->erase(tasks->begin() + index);
-        removed << index;
-        emit delitemSig(index);
-        select_row = index;
-    }
+    bool allDeleted = true;
+    const QList<int> removed = TaskListActions::deleteRows(
+        *this, *tasks, *editors, selectedRows(),
+        [this](int row) {
+            emit delitemSig(row);
+            select_row = row;
+        },
+        &allDeleted);
     qDebug() << removed;
     // Nothing removed (all refused): the selection stays where the user left it.
     if (!removed.isEmpty())
         reloadData();
-    if (refused)
+    if (!allDeleted)
         TaskRunGuard::warnRefused(this);
 }
 
 void SR_TaskQListWidget::showRawPath(int mode)
 {
-    if (!tasks)
-        return;
-    for (const int index : selectedRows()) {
-        if (index < 0 || size_t(index) >= tasks->size())
-            continue;
-        const SR_Task *task = (*tasks)[index].get();
-        QList<QString> paths;
-        if (mode == 0) {
-            paths << QString::fromStdString(task->getUrl());
-        } else if (mode == 1) {
-            for (const std::string &file : task->getOutFiles())
-                paths << QString::fromStdString(file);
-        }
+    for (const int row : selectedRows()) {
+        QList<QString> paths = TaskListActions::revealPaths(*(*tasks)[size_t(row)], mode);
         AVS_Task_QTtool::showFileFromFinder(paths);
     }
 }
@@ -157,29 +125,19 @@ void SR_TaskQListWidget::openEdit()
 
 void SR_TaskQListWidget::resetObj(int mode)
 {
-    if (!tasks || (mode != 0 && mode != 1))
+    if (mode != 0 && mode != 1)
         return;
     bool refused = false;
-    for (const int index : selectedRows()) {
-        if (index < 0 || size_t(index) >= tasks->size())
-            continue;
-        SR_Task *task = (*tasks)[index].get();
-        if (!TaskRunGuard::resetToWaiting(*task)) {
+    for (const int row : selectedRows()) {
+        SR_Task *task = (*tasks)[size_t(row)].get();
+        if (!TaskListActions::reset(*task, mode)) {
             refused = true;
             continue;
         }
-        if (mode == 0) {
-            {
-                const auto lock = task->lockInputs();
-                task->inTimeMs = 0;
-                task->outTimeMs = task->durationMs;
-            }
-            task->setOutFiles({});
-            // An open editor shows the new range.
-            auto *editor = qobject_cast<SR_editQtWidgets *>(editors->editorOf(task));
-            if (editor && editor->range)
-                editor->range->showTaskRange();
-        }
+        // An open editor shows the new range.
+        auto *editor = qobject_cast<SR_editQtWidgets *>(editors->editorOf(task));
+        if (mode == 0 && editor && editor->range)
+            editor->range->showTaskRange();
         updataUI();
     }
     if (refused)
