@@ -239,7 +239,7 @@ void TestSrPage::stopEndsTheRunWithTheSpinner()
 
 void TestSrPage::runningTaskCannotBeDeletedOrReset()
 {
-    qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "150");
+    qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "300");
     SR_TaskListUI_main page;
     addFiles(page, {makeImage("a.png"), makeImage("b.png"), makeImage("c.png")});
     const std::shared_ptr<SR_Task> third = page.tasks[2];
