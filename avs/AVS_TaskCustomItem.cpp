@@ -8,6 +8,26 @@
 #include "VideoQtWidgets.h"
 #include "ui_TaskCustomItem.h"
 
+#include <iterator>
+
+namespace {
+// Text and dot of each task state, by state value.
+struct StateLook
+{
+    const char *text;
+    QPixmap MyImageIcon::*dot;
+};
+
+const StateLook stateLooks[] = {
+    {QT_TRANSLATE_NOOP("AVS_TaskCustomItem", "未知状态"), &MyImageIcon::unsetDot},
+    {QT_TRANSLATE_NOOP("AVS_TaskCustomItem", "读取"), &MyImageIcon::waitingDot},
+    {QT_TRANSLATE_NOOP("AVS_TaskCustomItem", "分离中"), &MyImageIcon::runningDot},
+    {QT_TRANSLATE_NOOP("AVS_TaskCustomItem", "完成"), &MyImageIcon::finishedDot},
+    {QT_TRANSLATE_NOOP("AVS_TaskCustomItem", "取消"), &MyImageIcon::cancelDot},
+    {QT_TRANSLATE_NOOP("AVS_TaskCustomItem", "错误"), &MyImageIcon::errorDot},
+};
+} // namespace
+
 AVS_TaskCustomItem::AVS_TaskCustomItem(AVS_Task *task, int index, QWidget *)
     : TaskCustomItem(task, index)
 {
@@ -37,36 +57,17 @@ void AVS_TaskCustomItem::reloadData()
     ui->thumbnaillabel->setPixmap(MYIMAGE_ICON->defaultThumbnail);
     ui->progressBar->hide();
 
-    switch (t->getState()) {
-    case TaskState::NotSet:
-        ui->state_label->setText(tr("未知状态"));
-        ui->state_image_label->setPixmap(MYIMAGE_ICON->unsetDot);
-        break;
-    case TaskState::Waiting:
-        ui->state_label->setText(tr("读取"));
-        ui->state_image_label->setPixmap(MYIMAGE_ICON->waitingDot);
-        break;
-    case TaskState::Start:
-        ui->state_label->setText(tr("分离中"));
-        ui->state_image_label->setPixmap(MYIMAGE_ICON->runningDot);
+    const int state = t->getState();
+    if (state < 0 || state >= int(std::size(stateLooks)))
+        return;
+    const StateLook &look = stateLooks[state];
+    ui->state_label->setText(tr(look.text));
+    ui->state_image_label->setPixmap(MYIMAGE_ICON->*look.dot);
+    if (state == TaskState::Start) {
         ui->progressBar->show();
         ui->progressBar->setValue(int(t->getProgress() * 100.0));
-        break;
-    case TaskState::Finished:
-        ui->state_label->setText(tr("完成"));
-        ui->state_image_label->setPixmap(MYIMAGE_ICON->finishedDot);
-        break;
-    case TaskState::Cancel:
-        ui->state_label->setText(tr("取消"));
-        ui->state_image_label->setPixmap(MYIMAGE_ICON->cancelDot);
-        break;
-    case TaskState::Error:
-        ui->state_label->setText(tr("错误"));
-        ui->state_image_label->setPixmap(MYIMAGE_ICON->errorDot);
+    } else if (state == TaskState::Error) {
         ui->state_label->setToolTip(QString::fromStdString(t->getOutInfo()));
-        break;
-    default:
-        break;
     }
 }
 

@@ -25,10 +25,14 @@
 #include <QUrl>
 
 namespace {
-QString firstMoviesFolder()
+// An open dialog starting in the first Movies folder (the home folder when there is none).
+void prepareDialog(QFileDialog &dialog, QFileDialog::FileMode mode, const QString &title)
 {
     const QStringList movies = QStandardPaths::standardLocations(QStandardPaths::MoviesLocation);
-    return movies.value(0, QDir::homePath());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(mode);
+    dialog.setWindowTitle(title);
+    dialog.setDirectory(movies.value(0, QDir::homePath()));
 }
 } // namespace
 
@@ -124,10 +128,7 @@ void TaskListWidgetsClass::initOutPath()
 void TaskListWidgetsClass::setOutPath()
 {
     QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setWindowTitle(tr("选择默认保存目录"));
-    dialog.setDirectory(firstMoviesFolder());
+    prepareDialog(dialog, QFileDialog::Directory, tr("选择默认保存目录"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
         return;
     outPath = dialog.selectedUrls().constFirst().toLocalFile();
@@ -138,10 +139,7 @@ void TaskListWidgetsClass::setOutPath()
 void TaskListWidgetsClass::openFile()
 {
     QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setWindowTitle(tr("选择视频文件"));
-    dialog.setDirectory(firstMoviesFolder());
+    prepareDialog(dialog, QFileDialog::ExistingFiles, tr("选择视频文件"));
     if (dialog.exec() == QDialog::Accepted)
         add_to_obj(dialog.selectedFiles());
 }

@@ -1,6 +1,7 @@
 #include "VideoQtWidgets.h"
 
 #include "AVS_Task.h"
+#include "GstSinkRanks.h"
 #include "MediaRangeControl.h"
 
 #include <QAudioOutput>
@@ -49,6 +50,7 @@ void VideoQtWidgets::myInIt(AVS_Task *task)
     qDebug() << contentsRect();
     scene->addItem(videoItem);
     player->setVideoOutput(videoItem);
+    GstSinkRanks::keepQtSinksOutOfAutoplug();
 
     m_range = new MediaRangeControl(
         this, player, {ui.horizontalSlider, ui.in_timelabel, ui.out_timelabel, ui.nowtimelabel},

@@ -120,56 +120,63 @@ void MediaRangeControl::seekTo(qint64 ms)
     m_player->setPosition(std::clamp<qint64>(ms, 0, std::max<qint64>(d, 0)));
 }
 
-void MediaRangeControl::inMarkMoved(double ratio)
+bool MediaRangeControl::seekToRatio(double ratio, qint64 &at)
 {
     const qint64 d = duration();
     if (d <= 0)
-        return;
-    const qint64 at = qint64(double(d) * ratio);
+        return false;
+    at = qint64(double(d) * ratio);
     seekTo(at);
-    storeIn(at);
+    return true;
+}
+
+void MediaRangeControl::inMarkMoved(double ratio)
+{
+    qint64 at = 0;
+    if (seekToRatio(ratio, at))
+        storeIn(at);
 }
 
 void MediaRangeControl::outMarkMoved(double ratio)
 {
-    const qint64 d = duration();
-    if (d <= 0)
-        return;
-    const qint64 at = qint64(double(d) * ratio);
-    seekTo(at);
-    storeOut(at);
+    qint64 at = 0;
+    if (seekToRatio(ratio, at))
+        storeOut(at);
 }
 
 void MediaRangeControl::nowMarkMoved(double ratio)
 {
-    const qint64 d = duration();
-    if (d <= 0)
-        return;
-    const qint64 at = qint64(double(d) * ratio);
-    seekTo(at);
-    m_widgets.nowLabel->setText(timeText(at));
+    qint64 at = 0;
+    if (seekToRatio(ratio, at))
+        m_widgets.nowLabel->setText(timeText(at));
 }
 
 void MediaRangeControl::setInTime()
 {
-    const qint64 d = duration();
-    if (d <= 0)
-        return;
-    const qint64 p = position();
-    m_widgets.slider->setInTime_r(double(p) / double(d));
-    m_widgets.slider->update();
-    storeIn(p);
+    markPosition(true);
 }
 
 void MediaRangeControl::setOutTime()
+{
+    markPosition(false);
+}
+
+void MediaRangeControl::markPosition(bool in)
 {
     const qint64 d = duration();
     if (d <= 0)
         return;
     const qint64 p = position();
-    m_widgets.slider->setOutTime_r(double(p) / double(d));
+    const double ratio = double(p) / double(d);
+    if (in)
+        m_widgets.slider->setInTime_r(ratio);
+    else
+        m_widgets.slider->setOutTime_r(ratio);
     m_widgets.slider->update();
-    storeOut(p);
+    if (in)
+        storeIn(p);
+    else
+        storeOut(p);
 }
 
 void MediaRangeControl::play()

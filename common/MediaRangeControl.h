@@ -76,6 +76,10 @@ public:
 
 private:
     void seekTo(qint64 ms);
+    // Seeks to the ratio of a known duration; false while the duration is 0.
+    bool seekToRatio(double ratio, qint64 &at);
+    // The current position becomes the in (or out) mark and time.
+    void markPosition(bool in);
     void showNow(qint64 position);
     void storeIn(int64_t ms);
     void storeOut(int64_t ms);

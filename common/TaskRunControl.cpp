@@ -37,7 +37,7 @@ bool TaskRunControl::requestStop()
 void TaskRunControl::finish()
 {
     m_running = false;
-    if (m_spinner && m_spinner->isVisible())
+    if (m_spinner)
         m_spinner->hide();
     refreshTimer.stop();
 }
