@@ -3,6 +3,7 @@
 #include "AVS_TaskCustomItem.h"
 #include "AVS_Task_QTtool.h"
 #include "MediaRangeControl.h"
+#include "TaskListActions.h"
 #include "TaskRunGuard.h"
 #include "VideoQtWidgets.h"
 
@@ -10,9 +11,6 @@
 #include <QCursor>
 #include <QDebug>
 #include <QMenu>
-#include <QPointer>
-
-#include <algorithm>
 
 TaskQListWidget::TaskQListWidget(QWidget *parent)
     : QListWidget(parent)
@@ -85,56 +83,31 @@ AVS_TaskCustomItem *TaskQListWidget::rowOf(const TaskBasis *task) const
 
 QList<int> TaskQListWidget::selectedRows() const
 {
-    QList<int> rows;
-    for (QListWidgetItem *item : selectedItems()) {
-        const int r = row(item);
-        if (tasks && r >= 0 && size_t(r) < tasks->size())
-            rows << r;
-    }
-    return rows;
+    return TaskListActions::selectedRows(*this, tasks);
 }
 
 void TaskQListWidget::del()
 {
     if (!tasks)
         return;
-    QList<int> rows = selectedRows();
-    // From the bottom up, so every row still to go keeps its number.
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    QList<int> removed;
-    bool refused = false;
-    for (const int r : rows) {
-        AVS_Task *task = (*tasks)[size_t(r)].get();
-        if (!TaskRunGuard::release(*task)) {
-            refused = true;
-            continue;
-        }
-        m_editors.closeEditorOf(task);
-        const QPointer<QWidget> rowWidget = itemWidget(item(r));
-        delete takeItem(r);
-        delete rowWidget.data();
-        tasks->erase(tasks->begin() + r);
-        removed << r;
-        emit delitemSig(r);
-        select_row = r;
-    }
+    bool allDeleted = true;
+    const QList<int> removed = TaskListActions::deleteRows(
+        *this, *tasks, m_editors, selectedRows(),
+        [this](int r) {
+            emit delitemSig(r);
+            select_row = r;
+        },
+        &allDeleted);
     qDebug() << removed;
     reloadData();
-    if (refused)
+    if (!allDeleted)
         TaskRunGuard::warnRefused(this);
 }
 
 void TaskQListWidget::showRawPath(int mode)
 {
     for (const int r : selectedRows()) {
-        const AVS_Task &task = *(*tasks)[size_t(r)];
-        QList<QString> paths;
-        if (mode == 0) {
-            paths << QString::fromStdString(task.getUrl());
-        } else if (mode == 1) {
-            for (const std::string &file : task.getOutFiles())
-                paths << QString::fromStdString(file);
-        }
+        QList<QString> paths = TaskListActions::revealPaths(*(*tasks)[size_t(r)], mode);
         AVS_Task_QTtool::showFileFromFinder(paths);
     }
 }
@@ -157,21 +130,13 @@ void TaskQListWidget::resetObj(int mode)
     bool refused = false;
     for (const int r : selectedRows()) {
         AVS_Task &task = *(*tasks)[size_t(r)];
-        if (!TaskRunGuard::resetToWaiting(task)) {
+        if (!TaskListActions::reset(task, mode)) {
             refused = true;
             continue;
         }
-        if (mode == 0) {
-            {
-                const auto lock = task.lockInputs();
-                task.inTimeMs = 0;
-                task.outTimeMs = task.durationMs;
-            }
-            task.setOutFiles({});
-            auto *editor = qobject_cast<VideoQtWidgets *>(m_editors.editorOf(&task));
-            if (editor && editor->rangeControl())
-                editor->rangeControl()->showTaskRange();
-        }
+        auto *editor = qobject_cast<VideoQtWidgets *>(m_editors.editorOf(&task));
+        if (mode == 0 && editor && editor->rangeControl())
+            editor->rangeControl()->showTaskRange();
         updataUI();
     }
     if (refused)

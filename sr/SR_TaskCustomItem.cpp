@@ -7,6 +7,17 @@
 #include "TaskEditorRegistry.h"
 #include "ui_TaskCustomItem.h"
 
+namespace {
+const TaskCustomItem::StateLook stateLooks[] = {
+    {QT_TRANSLATE_NOOP("SR_TaskCustomItem", "未知状态"), &MyImageIcon::unsetDot},
+    {QT_TRANSLATE_NOOP("SR_TaskCustomItem", "读取"), &MyImageIcon::waitingDot},
+    {QT_TRANSLATE_NOOP("SR_TaskCustomItem", "运行中"), &MyImageIcon::runningDot},
+    {QT_TRANSLATE_NOOP("SR_TaskCustomItem", "完成"), &MyImageIcon::finishedDot},
+    {QT_TRANSLATE_NOOP("SR_TaskCustomItem", "取消"), &MyImageIcon::cancelDot},
+    {QT_TRANSLATE_NOOP("SR_TaskCustomItem", "错误"), &MyImageIcon::errorDot},
+};
+} // namespace
+
 SR_TaskCustomItem::SR_TaskCustomItem(SR_Task *task, int index, QWidget *)
     : TaskCustomItem(task, index)
 {
@@ -39,37 +50,7 @@ void SR_TaskCustomItem::reloadData()
             : t->thumbnail.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     ui->progressBar->hide();
 
-    switch (t->getState()) {
-    case TaskState::NotSet:
-        ui->state_label->setText(tr("未知状态"));
-        ui->state_image_label->setPixmap(MYIMAGE_ICON->unsetDot);
-        break;
-    case TaskState::Waiting:
-        ui->state_label->setText(tr("读取"));
-        ui->state_image_label->setPixmap(MYIMAGE_ICON->waitingDot);
-        break;
-    case TaskState::Start:
-        ui->state_label->setText(tr("运行中"));
-        ui->state_image_label->setPixmap(MYIMAGE_ICON->runningDot);
-        ui->progressBar->show();
-        ui->progressBar->setValue(int(t->getProgress() * 100.0));
-        break;
-    case TaskState::Finished:
-        ui->state_label->setText(tr("完成"));
-        ui->state_image_label->setPixmap(MYIMAGE_ICON->finishedDot);
-        break;
-    case TaskState::Cancel:
-        ui->state_label->setText(tr("取消"));
-        ui->state_image_label->setPixmap(MYIMAGE_ICON->cancelDot);
-        break;
-    case TaskState::Error:
-        ui->state_label->setText(tr("错误"));
-        ui->state_image_label->setPixmap(MYIMAGE_ICON->errorDot);
-        ui->state_label->setToolTip(QString::fromStdString(t->getOutInfo()));
-        break;
-    default:
-        break;
-    }
+    showState(*t, "SR_TaskCustomItem", stateLooks);
 }
 
 void SR_TaskCustomItem::openEditWin()

@@ -83,8 +83,10 @@ SR_TaskListUI_main::SR_TaskListUI_main(QWidget *parent)
 
 SR_TaskListUI_main::~SR_TaskListUI_main()
 {
-    // Nothing may outlive the tasks it points to: editors first, then the run and its thread.
+    // Nothing may outlive the tasks it points to: editors first, then the run and its thread,
+    // then the rows (the page's children would go only after the tasks).
     shutdown();
+    ui->listWidget->clear();
     delete ui;
 }
 

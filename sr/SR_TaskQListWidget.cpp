@@ -1,17 +1,18 @@
 #include "SR_TaskQListWidget.h"
 
 #include "AVS_Task_QTtool.h"
+#include "MediaRangeControl.h"
 #include "SR_Task.h"
 #include "SR_TaskCustomItem.h"
+#include "SR_editQtWidgets.h"
 #include "TaskEditorRegistry.h"
+#include "TaskListActions.h"
 #include "TaskRunGuard.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QDebug>
 #include <QMenu>
-
-#include <algorithm>
 
 SR_TaskQListWidget::SR_TaskQListWidget(QWidget *parent)
     : QListWidget(parent)
@@ -81,64 +82,33 @@ void SR_TaskQListWidget::updataUI()
 
 QList<int> SR_TaskQListWidget::selectedRows() const
 {
-    QList<int> rows;
-    for (QListWidgetItem *entry : selectedItems())
-        rows << row(entry);
-    return rows;
+    return TaskListActions::selectedRows(*this, tasks);
 }
 
 void SR_TaskQListWidget::del()
 {
     if (!tasks)
         return;
-    // From the bottom up, so every row still to go keeps its number.
-    QList<int> rows = selectedRows();
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    QList<int> removed;
-    bool refused = false;
-    for (const int index : rows) {
-        if (index < 0 || size_t(index) >= tasks->size())
-            continue;
-        SR_Task *task = (*tasks)[index].get();
-        // A Waiting task leaves the running loop's way first; the task in hand stays.
-        if (!TaskRunGuard::release(*task)) {
-            refused = true;
-            continue;
-        }
-        editors->closeEditorOf(task);
-        QListWidgetItem *entry = item(index);
-        QWidget *widget = itemWidget(entry);
-        removeItemWidget(entry);
-        delete takeItem(index);
-        delete widget;
-        tasks->erase(tasks->begin() + index);
-        removed << index;
-        emit delitemSig(index);
-        select_row = index;
-    }
+    bool allDeleted = true;
+    const QList<int> removed = TaskListActions::deleteRows(
+        *this, *tasks, *editors, selectedRows(),
+        [this](int row) {
+            emit delitemSig(row);
+            select_row = row;
+        },
+        &allDeleted);
     qDebug() << removed;
     // Nothing removed (all refused): the selection stays where the user left it.
     if (!removed.isEmpty())
         reloadData();
-    if (refused)
+    if (!allDeleted)
         TaskRunGuard::warnRefused(this);
 }
 
 void SR_TaskQListWidget::showRawPath(int mode)
 {
-    if (!tasks)
-        return;
-    for (const int index : selectedRows()) {
-        if (index < 0 || size_t(index) >= tasks->size())
-            continue;
-        const SR_Task *task = (*tasks)[index].get();
-        QList<QString> paths;
-        if (mode == 0) {
-            paths << QString::fromStdString(task->getUrl());
-        } else if (mode == 1) {
-            for (const std::string &file : task->getOutFiles())
-                paths << QString::fromStdString(file);
-        }
+    for (const int row : selectedRows()) {
+        QList<QString> paths = TaskListActions::revealPaths(*(*tasks)[size_t(row)], mode);
         AVS_Task_QTtool::showFileFromFinder(paths);
     }
 }
@@ -155,67 +125,54 @@ void SR_TaskQListWidget::openEdit()
 
 void SR_TaskQListWidget::resetObj(int mode)
 {
-    if (!tasks || (mode != 0 && mode != 1))
+    if (mode != 0 && mode != 1)
         return;
     bool refused = false;
-    for (const int index : selectedRows()) {
-        if (index < 0 || size_t(index) >= tasks->size())
-            continue;
-        SR_Task *task = (*tasks)[index].get();
-        if (!TaskRunGuard::resetToWaiting(*task)) {
+    for (const int row : selectedRows()) {
+        SR_Task *task = (*tasks)[size_t(row)].get();
+        if (!TaskListActions::reset(*task, mode)) {
             refused = true;
             continue;
         }
-        if (mode == 0) {
-            {
-                const auto lock = task->lockInputs();
-                task->inTimeMs = 0;
-                task->outTimeMs = task->durationMs;
-            }
-            task->setOutFiles({});
-        }
+        // An open editor shows the new range.
+        auto *editor = qobject_cast<SR_editQtWidgets *>(editors->editorOf(task));
+        if (mode == 0 && editor && editor->range)
+            editor->range->showTaskRange();
         updataUI();
     }
     if (refused)
         TaskRunGuard::warnRefused(this);
 }
 
-void SR_TaskQListWidget::show_Contextmenu1(const QPoint &)
+QMenu *SR_TaskQListWidget::makeContextMenu()
 {
     if (!selectionModel() || selectionModel()->selectedIndexes().isEmpty())
-        return;
-    QMenu menu(this);
-    auto *source = new QAction(tr("显示源文件"), this);
-    auto *output = new QAction(tr("显示输出文件"), this);
-    auto *editor = new QAction(tr("打开编辑器"), this);
-    auto *reset = new QAction(tr("重置"), this);
-    auto *resetState = new QAction(tr("仅重置状态"), this);
-    auto *remove = new QAction(tr("删除"), this);
-    menu.addAction(source);
-    menu.addAction(output);
-    menu.addSeparator();
-    menu.addAction(editor);
-    menu.addSeparator();
-    menu.addAction(reset);
-    menu.addAction(resetState);
-    menu.addSeparator();
-    menu.addAction(remove);
+        return nullptr;
+    auto *menu = new QMenu(this);
+    const auto add = [this, menu](const QString &text, auto operation) {
+        auto *action = new QAction(text, menu);
+        connect(action, &QAction::triggered, this, operation);
+        menu->addAction(action);
+    };
+    add(tr("显示源文件"), [this] { showRawPath(0); });
+    add(tr("显示输出文件"), [this] { showRawPath(1); });
+    menu->addSeparator();
+    add(tr("打开编辑器"), [this] { openEdit(); });
+    menu->addSeparator();
+    add(tr("重置"), [this] { resetObj(0); });
+    add(tr("仅重置状态"), [this] { resetObj(1); });
+    menu->addSeparator();
+    add(tr("删除"), [this] { del(); });
+    return menu;
+}
 
-    QAction *chosen = menu.exec(QCursor::pos());
-    if (chosen == source)
-        showRawPath(0);
-    else if (chosen == output)
-        showRawPath(1);
-    else if (chosen == editor)
-        openEdit();
-    else if (chosen == reset)
-        resetObj(0);
-    else if (chosen == resetState)
-        resetObj(1);
-    else if (chosen == remove)
-        del();
-    for (QAction *action : {source, output, editor, reset, resetState, remove})
-        delete action;
+void SR_TaskQListWidget::show_Contextmenu1(const QPoint &)
+{
+    QMenu *menu = makeContextMenu();
+    if (!menu)
+        return;
+    menu->exec(QCursor::pos());
+    delete menu;
 }
 
 void SR_TaskQListWidget::ExportObj(int) {}

@@ -6,6 +6,7 @@
 #include <QMutex>
 
 class SR_Task;
+class QMenu;
 class SR_TaskCustomItem;
 class TaskBasis;
 class TaskEditorRegistry;
@@ -30,6 +31,9 @@ public:
     void resetObj(int mode);
     void show_Contextmenu1(const QPoint &point);
     void ExportObj(int);
+
+    // The menu of the selected rows (null without a selection); the caller runs and deletes it.
+    QMenu *makeContextMenu();
 
     SR_TaskCustomItem *rowWidget(int row) const;
     // Redraws the row that shows the task, if any.

@@ -1,3 +1,4 @@
+#include "FileRevealer.h"
 #include "Globals.h"
 #include "MyImageIcon.h"
 #include "SR_Task.h"
@@ -13,6 +14,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,6 +68,7 @@ private slots:
     void durationZeroChangesNothing();
     void editorsBelongToTheirTask();
     void listDeletesAndResets();
+    void contextMenuRevealsFiles();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -389,6 +392,40 @@ void TestSrEditor::listDeletesAndResets()
     list.setCurrentRow(2);
     list.del();
     QCOMPARE(list.currentRow(), -1);
+}
+
+void TestSrEditor::contextMenuRevealsFiles()
+{
+    SR_TaskList tasks;
+    tasks.push_back(makeTask(TaskMediaType::Image, "/media/a.png", "png"));
+    tasks.push_back(makeTask(TaskMediaType::Image, "/media/b.png", "png"));
+    tasks[1]->setOutFiles({"/out/b.png"});
+    SR_TaskQListWidget list;
+    list.addData(&tasks);
+    list.reloadData();
+    list.clearSelection();
+    QVERIFY(!list.makeContextMenu());
+
+    QList<QStringList> revealed;
+    FileRevealer::setHandler(
+        [&](FileRevealer::Action, const QStringList &paths) { revealed << paths; });
+    list.item(0)->setSelected(true);
+    list.item(1)->setSelected(true);
+    std::unique_ptr<QMenu> menu(list.makeContextMenu());
+    QVERIFY(menu);
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            texts << action->text();
+    }
+    QCOMPARE(texts, QStringList({"显示源文件", "显示输出文件", "打开编辑器", "重置", "仅重置状态",
+                                 "删除"}));
+    menu->actions().at(0)->trigger();
+    menu->actions().at(1)->trigger();
+    FileRevealer::setHandler({});
+    // One reveal per selected task, also when it has no output file.
+    QCOMPARE(revealed,
+             QList<QStringList>({{"/media/a.png"}, {"/media/b.png"}, {}, {"/out/b.png"}}));
 }
 
 QTEST_MAIN(TestSrEditor)

@@ -64,6 +64,7 @@ private slots:
     void modelCheckMarksTasksWithoutTheirModel();
     void startRunsTasksToTheOutputFolder();
     void stopEndsTheRunWithTheSpinner();
+    void startDuringARunOnlyChecksModels();
     void runningTaskCannotBeDeletedOrReset();
     void deleteKeyAndDropArea();
     void destroyingThePageDuringARunLeavesNoChild();
@@ -237,9 +238,31 @@ void TestSrPage::stopEndsTheRunWithTheSpinner()
     QCOMPARE(stateLetters(page.tasks), QString("CW"));
 }
 
+void TestSrPage::startDuringARunOnlyChecksModels()
+{
+    qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "200");
+    SR_TaskListUI_main page;
+    addFiles(page, {makeImage("a.png"), makeImage("b.png"), makeImage("c.png")});
+    auto *run = page.findChild<QPushButton *>("runpushButton");
+    run->click();
+    QTRY_COMPARE(page.tasks[0]->getState(), int(TaskState::Start));
+    {
+        const auto lock = page.tasks[2]->lockInputs();
+        page.tasks[2]->modelName = "missing";
+    }
+    BoxCatcher catcher;
+    run->click();
+    QCOMPARE(catcher.boxes.size(), 1);
+    QVERIFY(page.isRunning());
+    QCOMPARE(page.tasks[0]->getState(), int(TaskState::Start));
+    QCOMPARE(page.tasks[2]->getState(), int(TaskState::Error));
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 20000);
+    QCOMPARE(stateLetters(page.tasks), QString("FFE"));
+}
+
 void TestSrPage::runningTaskCannotBeDeletedOrReset()
 {
-    qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "150");
+    qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "300");
     SR_TaskListUI_main page;
     addFiles(page, {makeImage("a.png"), makeImage("b.png"), makeImage("c.png")});
     const std::shared_ptr<SR_Task> third = page.tasks[2];
