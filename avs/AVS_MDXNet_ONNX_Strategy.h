@@ -18,6 +18,7 @@
 #include <vector>
 
 class FFMPEG_Strategy;
+class OutputFolder;
 
 // The MDX-Net separation engine: two ONNX models (Instrumental, Vocals) run over the spectrogram
 // of a task's decoded range, chunk by chunk, and each stem is written through ffmpeg.
@@ -90,9 +91,14 @@ private:
                  std::vector<double> &outLeft, std::vector<double> &outRight, float a);
     void failInference(AVS_Task &task, const std::string &text);
     void failTask(AVS_Task &task, const char *text);
+    // The output step on the inputs read at the task's start; the result is placed through
+    // output.
+    bool writeStem(AVS_Task &task, const AVS_Task &job, OutputFolder &output,
+                   std::vector<std::vector<double>> &channels, const std::string &suffix);
 
     mutable std::mutex m_sessionMutex;
     std::atomic<bool> m_running{false};
+    size_t m_stemCount = 0; // stems of the task in hand
     std::atomic<bool> m_abortChildren{false}; // the runner's stop flag: set by killChildren()
     std::vector<float> m_inputBuffer;
     std::vector<float> m_outputBuffer;

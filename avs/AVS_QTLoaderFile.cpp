@@ -1,6 +1,7 @@
 #include "AVS_QTLoaderFile.h"
 
 #include "DecodedRange.h"
+#include "TaskFiles.h"
 
 #include <QAudioDecoder>
 #include <QDebug>
@@ -14,6 +15,7 @@
 
 namespace {
 const char *const openFailure = "Failed to open audio file!";
+const char *const interrupted = "Audio decoding was interrupted!";
 
 // Sample index of a time in milliseconds (44.1 samples per ms, rounded down).
 int64_t sampleAt(long long ms)
@@ -31,6 +33,11 @@ std::vector<std::vector<double>> AVS_QTLoaderFile::loadFile(std::string path, in
 std::vector<std::vector<double>> AVS_QTLoaderFile::decoderAudio(std::string path, long long startMs,
                                                                 long long endMs)
 {
+    // A FIFO or a device would block the decoder in open() for ever.
+    if (!TaskFiles::checkInput(path).isEmpty()) {
+        qDebug() << "Failed to open audio file" << QString::fromStdString(path);
+        throw std::runtime_error(openFailure);
+    }
     QObject owner; // deletes the decoder on every way out
     auto *decoder = new QAudioDecoder(&owner);
     decoder->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
@@ -96,6 +103,10 @@ std::vector<std::vector<double>> AVS_QTLoaderFile::decoderAudio(std::string path
     decoder->stop();
     if (failed)
         throw std::runtime_error(openFailure);
+    // The thread's loops were told to quit from outside (a shutdown): what came so far is
+    // not the whole range.
+    if (!ended)
+        throw std::runtime_error(interrupted);
 
     auto result = range.take();
     const std::size_t frames = result.empty() ? 0 : result[0].size();

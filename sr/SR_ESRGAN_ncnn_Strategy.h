@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputFolder.h"
 #include "SR_TaskProcessingStrategy.h"
 
 #include <QByteArray>
@@ -91,5 +92,6 @@ private:
 
     std::unique_ptr<QTemporaryDir> inDir;
     std::unique_ptr<QTemporaryDir> outDir;
-    QString m_finalPath; // the final file while this task may have written part of it
+    OutputFolder m_output; // the task's work folder in its output folder
+    QString m_finalPath;   // the result in the work folder while this task may write it
 };

@@ -147,7 +147,10 @@ private slots:
         QCOMPARE(args[0], QString("-i"));
         QVERIFY(args[1].startsWith(m_tmp) && args[1].endsWith(".wav"));
         QCOMPARE(args.mid(2, middle.size()), middle);
-        QCOMPARE(args.last(), target);
+        // ffmpeg writes into the engine's work folder in the output folder; the result then
+        // takes the free name.
+        QVERIFY(args.last().startsWith(QString::fromStdString(task.outDir) + "/.miravo-"));
+        QVERIFY(args.last().endsWith("." + suffix));
         QCOMPARE(task.getOutFiles(), std::vector<std::string>{target.toStdString()});
         QCOMPARE(task.getState(), int(TaskState::Start));
         QCOMPARE(stem.size(), size_t(2)); // the caller's channels are given back
