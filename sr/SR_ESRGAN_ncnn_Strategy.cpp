@@ -1,5 +1,6 @@
 #include "SR_ESRGAN_ncnn_Strategy.h"
 
+#include "ChildProcess.h"
 #include "FFMPEG_Strategy.h"
 #include "Globals.h"
 #include "TaskFiles.h"
@@ -49,6 +50,7 @@ SR_ESRGAN_ncnn_Strategy::SR_ESRGAN_ncnn_Strategy(QObject *parent)
     , ffmpeg(new FFMPEG_Strategy(this))
 {
     qDebug() << "加载SR模块";
+    ChildProcess::dieWithParent(*process);
     connect(process, &QProcess::readyReadStandardError, this,
             &SR_ESRGAN_ncnn_Strategy::onReadyReadStandardError);
     // The upscaler's standard output is not used; drop it so the pipe cannot fill up.
@@ -341,6 +343,7 @@ QString SR_ESRGAN_ncnn_Strategy::sourceFrameRate(const SR_Task &current)
 {
     QString rate;
     QProcess probe;
+    ChildProcess::dieWithParent(probe);
     probe.start(ffmpeg->ffmpegPath, {"-hide_banner", "-i", QString::fromStdString(current.url)});
     if (probe.waitForStarted(-1)) {
         probe.closeWriteChannel();
@@ -435,6 +438,7 @@ bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString
         return false;
     }
     QProcess child;
+    ChildProcess::dieWithParent(child);
     child.start(exePath, args, QIODevice::ReadWrite);
     if (!child.waitForFinished(verifyTimeoutMs)) {
         child.kill();
