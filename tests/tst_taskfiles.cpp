@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QTranslator>
 #include <QUrl>
 #include <QtTest>
 
@@ -40,6 +41,9 @@ private slots:
     void unsearchableFolderEndsTheTask_data();
     void unsearchableFolderEndsTheTask();
     void fifoInputIsRefused();
+    void textsFollowTheCatalogue();
+    void inputsAreReadUnderTheLock_data();
+    void inputsAreReadUnderTheLock();
 
 private:
     // A separation task of the tone file into outDir, with one identity model per stem.
@@ -425,6 +429,57 @@ void TestTaskFiles::fifoInputIsRefused()
 
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QFile::remove(fifo);
+}
+
+void TestTaskFiles::textsFollowTheCatalogue()
+{
+    QTranslator english;
+    QVERIFY(english.load(":/i18n/translations/MIRAVO_es_US.qm"));
+    QCoreApplication::installTranslator(&english);
+    AVS_Task task = avsTask(m_out + "/missing");
+    runAvs(task);
+    QCoreApplication::removeTranslator(&english);
+    QCOMPARE(QString::fromStdString(task.getOutInfo()),
+             "Error! The output folder does not exist: " + m_out + "/missing");
+}
+
+// An editor holds the record's lock while it writes: the engine waits for it, then works on
+// what the editor wrote.
+void TestTaskFiles::inputsAreReadUnderTheLock_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("separation") << "avs";
+    QTest::newRow("upscaling") << "sr";
+}
+
+void TestTaskFiles::inputsAreReadUnderTheLock()
+{
+    QFETCH(QString, engine);
+    FakeLoader loader;
+    loader.channels = {tone(4000, 440, 0.5), tone(4000, 440, 0.5)};
+    AVS_Task avs = avsTask(m_out);
+    SR_Task sr = srTask(TestFixtures::makeImage(m_root.path(), "in.png", 8, 8), m_out, "png");
+    TaskBasis &task = engine == "avs" ? static_cast<TaskBasis &>(avs) : sr;
+
+    auto editing = std::make_unique<std::unique_lock<std::mutex>>(task.lockInputs());
+    QThread *thread = QThread::create([&] {
+        if (engine == "avs")
+            runAvs(avs, &loader);
+        else
+            runSr(sr);
+    });
+    thread->start();
+    QTest::qWait(300);
+    QCOMPARE(entries(m_out), QStringList()); // nothing started on the old inputs
+    QCOMPARE(loader.calls, 0);
+    task.setName("edited");
+    editing.reset();
+    QVERIFY(thread->wait(60000));
+    delete thread;
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString file = QFileInfo(QString::fromStdString(task.getOutFiles().at(0))).fileName();
+    QVERIFY2(file.startsWith("edited"), qPrintable(file));
 }
 
 QTEST_MAIN(TestTaskFiles)
