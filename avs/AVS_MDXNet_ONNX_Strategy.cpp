@@ -5,8 +5,8 @@
 #include "AVS_PairTransforms.h"
 #include "FFMPEG_Strategy.h"
 #include "LargeBuffers.h"
-#include "OutputFolder.h"
 #include "OperationCanceledException.h"
+#include "OutputFolder.h"
 #include "StftPlan.h"
 #include "TaskFiles.h"
 #include "WavFileWriter.h"
@@ -145,7 +145,8 @@ void AVS_MDXNet_ONNX_Strategy::setProgress(AVS_Task &task, float a, float b, flo
         task.set_stateCancel();
         throw OperationCanceledException("Operation canceled.");
     }
-    const double count = std::max<size_t>(1, m_running.load() ? m_stemCount : task.modelTypes.size());
+    const double count =
+        std::max<size_t>(1, m_running.load() ? m_stemCount : task.modelTypes.size());
     const double share = (0.8 * double(c) + 0.1 * double(b)) + 0.1 * double(d);
     task.setProgress(share * double(a) / count + progressBase);
 }
@@ -570,14 +571,25 @@ bool AVS_MDXNet_ONNX_Strategy::savefile(AVS_Task &task, std::vector<std::vector<
 {
     if (task.getState() != TaskState::Start)
         return false;
-    const std::string path =
-        TaskBasis::getAvailableFilePath(task.outDir, task.getName() + suffix, "wav");
-    AVS_SaveParams params{true, path, &channels, 44100};
-    if (saver && saver->save(params)) {
-        task.addOutFile(path);
-        return true;
+    AVS_Task job;
+    {
+        const auto lock = task.lockInputs();
+        job = task;
+    }
+    // Written in the work folder, then placed under a free name: nothing is replaced.
+    OutputFolder output;
+    if (output.open(job.outDir)) {
+        const QString written = output.workPath("wav");
+        AVS_SaveParams params{true, written.toStdString(), &channels, 44100};
+        if (saver && saver->save(params)) {
+            const std::string path = output.place(written, job.getName(), suffix, "wav");
+            if (!path.empty()) {
+                task.addOutFile(path);
+                return true;
+            }
+        }
     }
     task.set_stateError();
-    task.setOutInfo("File save failed");
+    task.setOutInfo(output.error().isEmpty() ? "File save failed" : output.error().toStdString());
     return false;
 }
