@@ -37,6 +37,8 @@ private slots:
     void sameNameAtOnce();
     void outputFolderAtStart_data();
     void outputFolderAtStart();
+    void temporaryFolderAtStart_data();
+    void temporaryFolderAtStart();
     void longNameIsShortened();
     void unsearchableFolderEndsTheTask_data();
     void unsearchableFolderEndsTheTask();
@@ -54,6 +56,8 @@ private:
     void runSr(SR_Task &task) const;
     // Every entry of a folder, hidden ones included.
     static QStringList entries(const QString &dir);
+    // One row per engine: "separation" (avs) and "upscaling" (sr) in the column "engine".
+    static void engineRows();
 
     QTemporaryDir m_root;
     QString m_model;
@@ -146,6 +150,13 @@ void TestTaskFiles::runSr(SR_Task &task) const
     engine.processTask(task);
 }
 
+void TestTaskFiles::engineRows()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("separation") << "avs";
+    QTest::newRow("upscaling") << "sr";
+}
+
 QStringList TestTaskFiles::entries(const QString &dir)
 {
     return QDir(dir).entryList(
@@ -207,9 +218,7 @@ void TestTaskFiles::racingWriterKeepsForeignFile()
 // with their own file.
 void TestTaskFiles::sameNameAtOnce_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("separation") << "avs";
-    QTest::newRow("upscaling") << "sr";
+    engineRows();
 }
 
 void TestTaskFiles::sameNameAtOnce()
@@ -340,6 +349,41 @@ void TestTaskFiles::outputFolderAtStart()
         QVERIFY(!QFile::exists(stray));
 }
 
+// A temporary folder that cannot take files ends the task at once, with the folder named.
+void TestTaskFiles::temporaryFolderAtStart_data()
+{
+    engineRows();
+}
+
+void TestTaskFiles::temporaryFolderAtStart()
+{
+    QFETCH(QString, engine);
+    // A file where the folder should be (root could write into a read-only folder).
+    const QString blocked = m_root.filePath("tmp-file");
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("TMPDIR", blocked.toLocal8Bit());
+    qputenv("RACING_FFMPEG_FOREIGN", (m_out + "/ffmpeg-ran").toLocal8Bit());
+    FakeLoader loader;
+    loader.channels = {tone(4000, 440, 0.5), tone(4000, 440, 0.5)};
+    AVS_Task avs = avsTask(m_out);
+    SR_Task sr = srTask(m_video, m_out, "mp4");
+    TaskBasis &task = engine == "avs" ? static_cast<TaskBasis &>(avs) : sr;
+    if (engine == "avs")
+        runAvs(avs, &loader);
+    else
+        runSr(sr);
+    qputenv("TMPDIR", m_root.filePath("tmp").toLocal8Bit());
+
+    QCOMPARE(task.getState(), int(TaskState::Error));
+    const QString info = QString::fromStdString(task.getOutInfo());
+    QVERIFY2(info.startsWith("错误!无法写入临时文件夹: " + blocked), qPrintable(info));
+    QCOMPARE(loader.calls, 0);
+    QVERIFY(!QFile::exists(m_out + "/ffmpeg-ran"));
+    QCOMPARE(entries(m_out), QStringList());
+}
+
 // 80 CJK characters are 240 bytes: with the tag and the extension the name exceeds 255 bytes.
 // The stem is cut at a character boundary; the tag and the extension stay.
 void TestTaskFiles::longNameIsShortened()
@@ -367,9 +411,7 @@ void TestTaskFiles::longNameIsShortened()
 // seam): the task ends in Error with the naming text instead of counting names for ever.
 void TestTaskFiles::unsearchableFolderEndsTheTask_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("separation") << "avs";
-    QTest::newRow("upscaling") << "sr";
+    engineRows();
 }
 
 void TestTaskFiles::unsearchableFolderEndsTheTask()
@@ -447,9 +489,7 @@ void TestTaskFiles::textsFollowTheCatalogue()
 // what the editor wrote.
 void TestTaskFiles::inputsAreReadUnderTheLock_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("separation") << "avs";
-    QTest::newRow("upscaling") << "sr";
+    engineRows();
 }
 
 void TestTaskFiles::inputsAreReadUnderTheLock()
