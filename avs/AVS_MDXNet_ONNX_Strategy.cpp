@@ -145,8 +145,7 @@ void AVS_MDXNet_ONNX_Strategy::setProgress(AVS_Task &task, float a, float b, flo
         task.set_stateCancel();
         throw OperationCanceledException("Operation canceled.");
     }
-    const double count =
-        std::max<size_t>(1, m_running.load() ? m_stemCount : task.modelTypes.size());
+    const double count = double(stemCount(task));
     const double share = (0.8 * double(c) + 0.1 * double(b)) + 0.1 * double(d);
     task.setProgress(share * double(a) / count + progressBase);
 }
@@ -237,6 +236,12 @@ void AVS_MDXNet_ONNX_Strategy::run_oxxn(Ort::Session *session, Spectrogram &firs
     inferFrames(*session, F, T, a, b);
 }
 
+size_t AVS_MDXNet_ONNX_Strategy::stemCount(const AVS_Task &task) const
+{
+    // During processTask the stems read at its start; an editor may change the record.
+    return std::max<size_t>(1, m_running.load() ? m_stemCount : task.modelTypes.size());
+}
+
 void AVS_MDXNet_ONNX_Strategy::failInference(AVS_Task &task, const std::string &text)
 {
     errorMessage = text;
@@ -297,7 +302,7 @@ void AVS_MDXNet_ONNX_Strategy::run(AVS_Task &task, Ort::Session *session,
 
     const size_t pairs = n / 2;
     const double base = progressBase;
-    const double stems = std::max<size_t>(1, task.modelTypes.size());
+    const double stems = double(stemCount(task));
     for (size_t p = 0; p < pairs; ++p) {
         progressBase = base + double(p) / (double(pairs) * stems);
         std::vector<double> left = std::move(storage[2 * p]), right = std::move(storage[2 * p + 1]);

@@ -89,6 +89,8 @@ private:
     bool runPair(AVS_Task &task, Ort::Session &session, int64_t F, int64_t T,
                  AVS_PairTransforms::Channel left, AVS_PairTransforms::Channel right, size_t length,
                  std::vector<double> &outLeft, std::vector<double> &outRight, float a);
+    // Stems of the task for the progress share, at least 1.
+    size_t stemCount(const AVS_Task &task) const;
     void failInference(AVS_Task &task, const std::string &text);
     void failTask(AVS_Task &task, const char *text);
     // The output step on the inputs read at the task's start; the result is placed through
@@ -98,7 +100,7 @@ private:
 
     mutable std::mutex m_sessionMutex;
     std::atomic<bool> m_running{false};
-    size_t m_stemCount = 0; // stems of the task in hand
+    size_t m_stemCount = 0;                   // stems of the task in hand
     std::atomic<bool> m_abortChildren{false}; // the runner's stop flag: set by killChildren()
     std::vector<float> m_inputBuffer;
     std::vector<float> m_outputBuffer;
