@@ -47,7 +47,7 @@ int runSeparation(QCoreApplication &app, const QStringList &args)
     AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
     const std::string model = args[4].toStdString();
     if (!engine.loadOxxnModel_Instrumental(model) || !engine.loadOxxnModel_Vocals(model)) {
-        std::fprintf(stderr, "model does not load: %s\n", engine.errorMessage.c_str());
+        std::fprintf(stderr, "the model does not load: %s\n", qPrintable(args[4]));
         return 1;
     }
     std::atomic<bool> stop{false};
