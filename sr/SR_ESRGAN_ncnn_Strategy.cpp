@@ -3,9 +3,9 @@
 #include "ChildProcess.h"
 #include "FFMPEG_Strategy.h"
 #include "Globals.h"
-#include "TaskFiles.h"
 #include "OperationCanceledException.h"
 #include "SR_Task.h"
+#include "TaskFiles.h"
 
 #include <QCoreApplication>
 #include <QDebug>
