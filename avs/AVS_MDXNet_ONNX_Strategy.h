@@ -89,14 +89,14 @@ private:
     bool runPair(AVS_Task &task, Ort::Session &session, int64_t F, int64_t T,
                  AVS_PairTransforms::Channel left, AVS_PairTransforms::Channel right, size_t length,
                  std::vector<double> &outLeft, std::vector<double> &outRight, float a);
-    // Stems of the task for the progress share, at least 1.
-    size_t stemCount(const AVS_Task &task) const;
     void failInference(AVS_Task &task, const std::string &text);
     void failTask(AVS_Task &task, const char *text);
     // The output step on the inputs read at the task's start; the result is placed through
     // output.
     bool writeStem(AVS_Task &task, const AVS_Task &job, OutputFolder &output,
                    std::vector<std::vector<double>> &channels, const std::string &suffix);
+    // Stems of the task for the progress share, at least 1.
+    size_t stemCount(const AVS_Task &task) const;
 
     mutable std::mutex m_sessionMutex;
     std::atomic<bool> m_running{false};

@@ -90,8 +90,10 @@ private:
     void removePartialResult();
     void dropFolders();
 
+    // The task's work folder in its output folder: m_finalPath lies in it until the result
+    // is placed under a free name.
+    OutputFolder m_output;
     std::unique_ptr<QTemporaryDir> inDir;
     std::unique_ptr<QTemporaryDir> outDir;
-    OutputFolder m_output; // the task's work folder in its output folder
-    QString m_finalPath;   // the result in the work folder while this task may write it
+    QString m_finalPath; // the final file while this task may have written part of it
 };
