@@ -1,11 +1,11 @@
 #include "AVS_QTLoaderFile.h"
 
 #include "DecodedRange.h"
-#include "TaskFiles.h"
 
 #include <QAudioDecoder>
 #include <QDebug>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMetaEnum>
 #include <QTimer>
 #include <QUrl>
@@ -33,13 +33,14 @@ std::vector<std::vector<double>> AVS_QTLoaderFile::loadFile(std::string path, in
 std::vector<std::vector<double>> AVS_QTLoaderFile::decoderAudio(std::string path, long long startMs,
                                                                 long long endMs)
 {
-    // A FIFO or a device would block the decoder in open() for ever.
-    if (!TaskFiles::checkInput(path).isEmpty()) {
-        qDebug() << "Failed to open audio file" << QString::fromStdString(path);
-        throw std::runtime_error(openFailure);
-    }
     QObject owner; // deletes the decoder on every way out
     auto *decoder = new QAudioDecoder(&owner);
+    // A FIFO or a device would block the decoder in open() for ever.
+    const QFileInfo input(QString::fromStdString(path));
+    if (input.exists() && !input.isFile()) {
+        qDebug() << "Failed to open audio file" << input.filePath();
+        throw std::runtime_error(openFailure);
+    }
     decoder->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
     if (decoder->error() != QAudioDecoder::NoError) {
         qDebug() << "Failed to open audio file";
