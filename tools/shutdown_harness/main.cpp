@@ -16,11 +16,11 @@
 #include "QuitOnSignal.h"
 #include "SR_Task.h"
 #include "SR_TaskProcessor_QT.h"
+#include "TaskWorkerThread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QThread>
 
 #include <atomic>
 #include <cstdio>
@@ -67,19 +67,17 @@ int runSeparation(QCoreApplication &app, const QStringList &args)
     task->modelTypes = {Instrumental, Vocals};
     task->set_stateWaiting();
 
-    QThread thread;
+    TaskWorkerThread thread;
     auto *worker = new AVS_TaskProcessor_QT;
     worker->holder = &holder;
-    worker->moveToThread(&thread);
     QObject::connect(worker, &AVS_TaskProcessor_QT::completedSig, &app, &QCoreApplication::quit);
-    thread.start();
+    thread.start(worker);
     worker->setTasks({task});
     QMetaObject::invokeMethod(worker, &AVS_TaskProcessor_QT::run, Qt::QueuedConnection);
 
     QuitOnSignal quitOnSignal;
     app.exec();
-    worker->shutdown();
-    delete worker;
+    thread.shutdown();
     std::printf("state %c\n", stateLetter(task->getState()));
     return 0;
 }
@@ -101,18 +99,16 @@ int runUpscaling(QCoreApplication &app, const QStringList &args)
     task->modelName = args[5];
     task->set_stateWaiting();
 
-    QThread thread;
+    TaskWorkerThread thread;
     auto *worker = new SR_TaskProcessor_QT(nullptr, &stop);
-    worker->moveToThread(&thread);
-    QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     QObject::connect(worker, &SR_TaskProcessor_QT::completedSig, &app, &QCoreApplication::quit);
-    thread.start();
+    thread.start(worker);
     worker->setTasks({task});
     QMetaObject::invokeMethod(worker, &SR_TaskProcessor_QT::run, Qt::QueuedConnection);
 
     QuitOnSignal quitOnSignal;
     app.exec();
-    worker->shutdown(thread);
+    thread.shutdown();
     std::printf("state %c\n", stateLetter(task->getState()));
     return 0;
 }
