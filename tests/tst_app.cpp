@@ -1,6 +1,7 @@
 #include "DropFiles.h"
 #include "Globals.h"
 #include "MainWindow.h"
+#include "QuitOnSignal.h"
 #include "StartUp.h"
 #include "TestFixtures.h"
 
@@ -24,7 +25,7 @@
 
 namespace {
 
-const char *const kCloseDuringRun = "--close-during-run";
+const char *const kEndDuringRun = "--end-during-run";
 
 QString moviesFolder()
 {
@@ -83,15 +84,18 @@ bool processGone(qint64 pid)
     return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
 }
 
-// The child of closeDuringRunExitsCleanly: starts the application, starts a separation and an
-// upscaling run whose helpers hang, and closes the window once both helpers run.
-int closeDuringRunChild(int argc, char **argv)
+// The child of endDuringRun: the application as main() builds it, with a separation and an
+// upscaling run whose helpers hang. "close" closes the window once both helpers run; "signal"
+// waits for the parent's SIGTERM.
+int endDuringRunChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setApplicationVersion("1.1");
-    const QString media = QString::fromLocal8Bit(argv[2]);
-    const QString pidFolder = QString::fromLocal8Bit(argv[3]);
+    const QString how = QString::fromLocal8Bit(argv[2]);
+    const QString media = QString::fromLocal8Bit(argv[3]);
+    const QString pidFolder = QString::fromLocal8Bit(argv[4]);
 
+    QuitOnSignal quitOnSignal;
     MainWindow window;
     window.show();
     // A box would block the run; name it and give up.
@@ -115,17 +119,15 @@ int closeDuringRunChild(int argc, char **argv)
         button(currentPage(window), "runpushButton")->click();
     });
     QTimer helpers;
-    int waited = 0;
-    QObject::connect(&helpers, &QTimer::timeout, [&] {
-        if (QDir(pidFolder).entryList(QDir::Files).size() >= 2) {
-            helpers.stop();
-            window.close();
-        } else if (++waited > 600) {
-            qWarning() << "the helpers never started";
-            QCoreApplication::exit(3);
-        }
-    });
-    helpers.start(100);
+    if (how == "close") {
+        QObject::connect(&helpers, &QTimer::timeout, [&] {
+            if (QDir(pidFolder).entryList(QDir::Files).size() >= 2) {
+                helpers.stop();
+                window.close();
+            }
+        });
+        helpers.start(100);
+    }
     return app.exec();
 }
 
@@ -142,7 +144,8 @@ private slots:
     void settingsHandOvers();
     void separationFromTheWindow();
     void upscalingFromTheWindow();
-    void closeDuringRunExitsCleanly();
+    void endDuringRun_data();
+    void endDuringRun();
 
 private:
     QTemporaryDir m_media;
@@ -294,8 +297,18 @@ void TestApp::upscalingFromTheWindow()
     QCOMPARE(QImageReader(QDir(exportFolder()).filePath(added.first())).size(), QSize(128, 96));
 }
 
-void TestApp::closeDuringRunExitsCleanly()
+void TestApp::endDuringRun_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("window closed") << "close";
+    QTest::newRow("SIGTERM") << "signal";
+}
+
+// Both tools are running when the application ends: it exits with 0 and leaves no helper
+// process and no temporary folder.
+void TestApp::endDuringRun()
+{
+    QFETCH(QString, how);
     QTemporaryDir work;
     const QString tmp = work.filePath("tmp");
     const QString pids = work.filePath("pids");
@@ -313,7 +326,14 @@ void TestApp::closeDuringRunExitsCleanly()
     env.insert("MIRAVO_FAKE_UPSCALER_LOG", pids + "/upscaler");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {kCloseDuringRun, m_media.path(), pids});
+    child.start(QCoreApplication::applicationFilePath(),
+                {kEndDuringRun, how, m_media.path(), pids});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(pids).entryList(QDir::Files).size() >= 2 ||
+                                 child.state() == QProcess::NotRunning,
+                             60000);
+    if (how == "signal")
+        child.terminate();
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
@@ -326,14 +346,14 @@ void TestApp::closeDuringRunExitsCleanly()
     const QByteArray pidLine = upscalerPid.readLine().trimmed();
     QVERIFY2(pidLine.startsWith("pid "), pidLine.constData());
     QVERIFY(processGone(pidLine.mid(4).toLongLong()));
-    QCOMPARE(QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
-    qInfo() << "left in the temporary folder:" << QDir(tmp).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], kCloseDuringRun) == 0)
-        return closeDuringRunChild(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], kEndDuringRun) == 0)
+        return endDuringRunChild(argc, argv);
     QApplication app(argc, argv);
     TestApp test;
     QTEST_SET_MAIN_SOURCE_PATH
