@@ -144,6 +144,7 @@ private slots:
     void settingsHandOvers();
     void separationFromTheWindow();
     void upscalingFromTheWindow();
+    void modelLoadDuringRunIsRefused();
     void endDuringRun_data();
     void endDuringRun();
 
@@ -295,6 +296,39 @@ void TestApp::upscalingFromTheWindow()
         added.removeOne(name);
     QCOMPARE(added.size(), 1);
     QCOMPARE(QImageReader(QDir(exportFolder()).filePath(added.first())).size(), QSize(128, 96));
+}
+
+// The engine handed to the audio models page is the running one: a load is refused until the
+// run has ended.
+void TestApp::modelLoadDuringRunIsRefused()
+{
+    QTemporaryDir work;
+    const QString started = work.filePath("started");
+    const QString ffmpeg = TestFixtures::makeScript(work.path(), "hanging-ffmpeg",
+                                                    "echo $$ > '" + started + "'\nexec sleep 600");
+    // The engine finds ffmpeg when a run starts.
+    qputenv("MIRAVO_FFMPEG", ffmpeg.toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("MIRAVO_FFMPEG"); });
+    MainWindow window;
+    window.show();
+    button(&window, "avs_toolButton")->click();
+    QWidget *page = currentPage(window);
+    dropFiles(page, {m_song});
+    button(page, "runpushButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 30000);
+
+    button(page, "avs_setuppushButton")->click();
+    QString boxText;
+    QTimer::singleShot(0, [&boxText] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        boxText = box->findChild<QLabel *>("qt_msgbox_label")->text();
+        box->close();
+    });
+    button(currentPage(window), "model_load_pushButton")->click();
+    QCOMPARE(boxText, QString("正在分离,请在分离结束后再加载模型."));
+    // Closing the window ends the hanging run.
 }
 
 void TestApp::endDuringRun_data()
