@@ -141,6 +141,16 @@ int TestFixtures::describedFrameCount(const QString &description)
     return count;
 }
 
+bool TestFixtures::processAlive(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const char state = text.mid(text.lastIndexOf(')') + 2, 1).at(0);
+    return state != 'Z' && state != 'X';
+}
+
 char TestFixtures::stateLetter(int state)
 {
     switch (state) {

@@ -40,6 +40,9 @@ public:
     // The last "frame=" count in such a description; -1 without one.
     static int describedFrameCount(const QString &description);
 
+    // Whether a process runs: it exists and is not a zombie waiting for its reaper.
+    static bool processAlive(qint64 pid);
+
     // One letter per task state, for compact expectations: W, S, F, C, E, or '?'.
     static char stateLetter(int state);
 };

@@ -74,16 +74,6 @@ bool installModels()
                 .isEmpty();
 }
 
-bool processGone(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    // A zombie waits only for its reaper; it runs no more.
-    const QByteArray fields = stat.readAll();
-    return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
-}
-
 // The child of endDuringRun: the application as main() builds it, with a separation and an
 // upscaling run whose helpers hang. "close" closes the window once both helpers run; "signal"
 // waits for the parent's SIGTERM.
@@ -374,12 +364,12 @@ void TestApp::endDuringRun()
 
     QFile ffmpegPid(pids + "/ffmpeg");
     QVERIFY(ffmpegPid.open(QIODevice::ReadOnly));
-    QVERIFY(processGone(ffmpegPid.readAll().trimmed().toLongLong()));
+    QVERIFY(!TestFixtures::processAlive(ffmpegPid.readAll().trimmed().toLongLong()));
     QFile upscalerPid(pids + "/upscaler");
     QVERIFY(upscalerPid.open(QIODevice::ReadOnly));
     const QByteArray pidLine = upscalerPid.readLine().trimmed();
     QVERIFY2(pidLine.startsWith("pid "), pidLine.constData());
-    QVERIFY(processGone(pidLine.mid(4).toLongLong()));
+    QVERIFY(!TestFixtures::processAlive(pidLine.mid(4).toLongLong()));
     QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
 }

@@ -26,7 +26,6 @@ private slots:
 private:
     // Every process below pid, from /proc.
     static QList<qint64> descendants(qint64 pid);
-    static bool alive(qint64 pid);
     static QByteArray commandName(qint64 pid);
     static QStringList entries(const QString &dir);
 
@@ -77,16 +76,6 @@ QList<qint64> TestShutdown::descendants(qint64 pid)
         }
     }
     return found;
-}
-
-bool TestShutdown::alive(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const char state = text.mid(text.lastIndexOf(')') + 2, 1).at(0);
-    return state != 'Z' && state != 'X'; // a zombie has ended; nobody may have reaped it yet
 }
 
 QByteArray TestShutdown::commandName(qint64 pid)
@@ -161,7 +150,8 @@ void TestShutdown::killedDuringTask()
     // No child outlives the application, however it ended.
     clock.restart();
     auto anyAlive = [&] {
-        return std::any_of(children.begin(), children.end(), [](qint64 pid) { return alive(pid); });
+        return std::any_of(children.begin(), children.end(),
+                           [](qint64 pid) { return TestFixtures::processAlive(pid); });
     };
     while (anyAlive() && !clock.hasExpired(5000))
         QThread::msleep(20);
