@@ -132,7 +132,10 @@ private slots:
     void navigation_data();
     void navigation();
     void settingsHandOvers();
+    void language_data();
+    void separationFromTheWindow_data() { language_data(); }
     void separationFromTheWindow();
+    void upscalingFromTheWindow_data() { language_data(); }
     void upscalingFromTheWindow();
     void modelLoadDuringRunIsRefused();
     void endDuringRun_data();
@@ -252,8 +255,24 @@ void TestApp::settingsHandOvers()
     QVERIFY(avsModels->avs_strategy == nullptr);
 }
 
+// Both tools in either interface language: the catalogue and the finished rows' text.
+void TestApp::language_data()
+{
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QString>("finished");
+    QTest::newRow("Chinese") << QStringList{"zh-CN"} << "完成";
+    QTest::newRow("English") << QStringList{"en-US"} << "complete";
+}
+
 void TestApp::separationFromTheWindow()
 {
+    QFETCH(QStringList, languages);
+    QFETCH(QString, finished);
+    QTranslator translator;
+    QVERIFY(installInterfaceTranslator(translator, languages));
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+    QDir(exportFolder()).removeRecursively();
+
     MainWindow window;
     window.show();
     button(&window, "avs_toolButton")->click();
@@ -262,7 +281,7 @@ void TestApp::separationFromTheWindow()
     QCOMPARE(rowStates(page).size(), 1);
 
     button(page, "runpushButton")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStates(page), QStringList{"完成"}, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStates(page), QStringList{finished}, 60000);
     for (const char *stem : {"song_Instrumental.wav", "song_Vocals.wav"}) {
         const QString path = QDir(exportFolder()).filePath(stem);
         QVERIFY2(QFileInfo(path).size() > 44 + 2 * 2 * 44100, qPrintable(path));
@@ -271,6 +290,12 @@ void TestApp::separationFromTheWindow()
 
 void TestApp::upscalingFromTheWindow()
 {
+    QFETCH(QStringList, languages);
+    QFETCH(QString, finished);
+    QTranslator translator;
+    QVERIFY(installInterfaceTranslator(translator, languages));
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+
     MainWindow window;
     window.show();
     button(&window, "SR_toolButton")->click();
@@ -280,7 +305,7 @@ void TestApp::upscalingFromTheWindow()
 
     const QStringList before = QDir(exportFolder()).entryList({"picture*"}, QDir::Files);
     button(page, "runpushButton")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStates(page), QStringList{"完成"}, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStates(page), QStringList{finished}, 60000);
     QStringList added = QDir(exportFolder()).entryList({"picture*"}, QDir::Files);
     for (const QString &name : before)
         added.removeOne(name);
