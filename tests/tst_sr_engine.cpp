@@ -177,10 +177,11 @@ void TestSrEngine::arguments()
     QCOMPARE(SR_ESRGAN_ncnn_Strategy::upscalerArguments(image, "/in", "/out").mid(8),
              QStringList({"-s", scale, "-f", "png"}));
 
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::cutArguments(video, "/in"),
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::cutArguments(video, "/in", "30000/1001"),
              QStringList({"-ss", from, "-to", to, "-i", "/media/clip.mov", "-qscale:v", "1",
-                          "-qmin", "1", "-qmax", "1", "-vsync", "0", "/in/frame%08d.jpg"}));
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", "30000/1001",
+                          "-qmin", "1", "-qmax", "1", "-fps_mode", "cfr", "-r", "30000/1001",
+                          "/in/frame%08d.jpg"}));
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", "30000/1001", "aac",
                                                           "/result/name.mp4"),
              QStringList({"-framerate",
                           "30000/1001",
