@@ -165,6 +165,9 @@ QStringList SR_ESRGAN_ncnn_Strategy::cutArguments(const SR_Task &task, const QSt
     args += QStringList{"-i", QString::fromStdString(task.url)};
     args += QStringList{"-qscale:v", "1", "-qmin", "1", "-qmax", "1"};
     args += QStringList{"-fps_mode", "cfr", "-r", frameRate};
+    // Without an output length ffmpeg pads the end with copies of the last frame.
+    if (task.outTimeMs > task.inTimeMs)
+        args << "-t" << seconds(task.outTimeMs - task.inTimeMs);
     args << inPath + "/frame%08d.jpg";
     return args;
 }
