@@ -145,6 +145,19 @@ QString SR_ESRGAN_ncnn_Strategy::exactFrameRate(const QString &printedRate)
     return printedRate;
 }
 
+double SR_ESRGAN_ncnn_Strategy::frameRateValue(const QString &rate)
+{
+    const QStringList parts = rate.split('/');
+    bool ok = false;
+    const double numerator = parts.value(0).toDouble(&ok);
+    if (!ok || parts.size() > 2)
+        return 0;
+    if (parts.size() == 1)
+        return numerator;
+    const double denominator = parts.at(1).toDouble(&ok);
+    return ok && denominator > 0 ? numerator / denominator : 0;
+}
+
 QStringList SR_ESRGAN_ncnn_Strategy::upscalerArguments(const SR_Task &task, const QString &inPath,
                                                        const QString &outPath)
 {
@@ -165,9 +178,13 @@ QStringList SR_ESRGAN_ncnn_Strategy::cutArguments(const SR_Task &task, const QSt
     args += QStringList{"-i", QString::fromStdString(task.url)};
     args += QStringList{"-qscale:v", "1", "-qmin", "1", "-qmax", "1"};
     args += QStringList{"-fps_mode", "cfr", "-r", frameRate};
-    // Without an output length ffmpeg pads the end with copies of the last frame.
-    if (task.outTimeMs > task.inTimeMs)
-        args << "-t" << seconds(task.outTimeMs - task.inTimeMs);
+    // As many frames as the range holds at that rate, to the nearest: without a count ffmpeg
+    // pads the end with copies of the last frame.
+    const double rate = frameRateValue(frameRate);
+    if (task.outTimeMs > task.inTimeMs && rate > 0) {
+        const double range = double(task.outTimeMs - task.inTimeMs) / 1000.0;
+        args << "-frames:v" << QString::number(std::max<qint64>(1, std::llround(range * rate)));
+    }
     args << inPath + "/frame%08d.jpg";
     return args;
 }

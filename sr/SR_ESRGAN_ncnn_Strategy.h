@@ -59,6 +59,8 @@ public:
     static QString fileStem(const QString &fileName);
     // ffmpeg's frame rate text ("30", "29.97", "23.98") as an exact rate ("30", "30000/1001").
     static QString exactFrameRate(const QString &printedRate);
+    // A rate text ("30", "12.5", "30000/1001") as a number; 0 when it is none.
+    static double frameRateValue(const QString &rate);
 
     // Reads one piece of the upscaler's standard error: the first "NN.NN%" in it moves the
     // upscaling share (a zero starts the next file).

@@ -164,13 +164,13 @@ void TestSrEngine::arguments_data()
     QTest::newRow("x3 model, 1.5 to 4 s")
         << "realesr-animevideov3-x3" << qint64(1500) << qint64(4000) << "3"
         << "1.500"
-        << "4.000" << QStringList{"-t", "2.500"};
+        << "4.000" << QStringList{"-frames:v", "75"};
     QTest::newRow("x4plus, from 0") << "realesrgan-x4plus" << qint64(0) << qint64(2500) << "4"
                                     << "0.000"
-                                    << "2.500" << QStringList{"-t", "2.500"};
+                                    << "2.500" << QStringList{"-frames:v", "75"};
     QTest::newRow("x2 model") << "realesr-animevideov3-x2" << qint64(1) << qint64(999) << "2"
                               << "0.001"
-                              << "0.999" << QStringList{"-t", "0.998"};
+                              << "0.999" << QStringList{"-frames:v", "30"};
     QTest::newRow("unknown model, empty range") << "my-own-model" << qint64(0) << qint64(0) << "4"
                                                 << "0.000"
                                                 << "0.000" << QStringList();
@@ -231,26 +231,29 @@ void TestSrEngine::frameRateText_data()
 {
     QTest::addColumn<QString>("printed");
     QTest::addColumn<QString>("exact");
+    QTest::addColumn<double>("value");
 
     QTest::newRow("whole") << "30"
-                           << "30";
+                           << "30" << 30.0;
     QTest::newRow("ntsc") << "29.97"
-                          << "30000/1001";
+                          << "30000/1001" << 30000.0 / 1001.0;
     QTest::newRow("film ntsc") << "23.98"
-                               << "24000/1001";
+                               << "24000/1001" << 24000.0 / 1001.0;
     QTest::newRow("double ntsc") << "59.94"
-                                 << "60000/1001";
+                                 << "60000/1001" << 60000.0 / 1001.0;
     QTest::newRow("fraction") << "12.5"
-                              << "12.5";
+                              << "12.5" << 12.5;
     QTest::newRow("not a number") << "N/A"
-                                  << "";
+                                  << "" << 0.0;
 }
 
 void TestSrEngine::frameRateText()
 {
     QFETCH(QString, printed);
     QFETCH(QString, exact);
+    QFETCH(double, value);
     QCOMPARE(SR_ESRGAN_ncnn_Strategy::exactFrameRate(printed), exact);
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::frameRateValue(exact), value);
 }
 
 void TestSrEngine::progress_data()

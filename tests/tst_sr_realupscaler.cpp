@@ -24,6 +24,7 @@ private slots:
     void verifyModel();
     void image();
     void threeFrameVideo();
+    void variableFrameRate();
 
 private:
     SR_Task makeTask(int mediaType, const QString &input, const QString &suffix) const;
@@ -79,20 +80,35 @@ SR_Task TestSrRealUpscaler::makeTask(int mediaType, const QString &input,
 void TestSrRealUpscaler::verifyModel_data()
 {
     QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("broken");
     QTest::addColumn<bool>("usable");
 
-    QTest::newRow("model in the folder") << "realesrgan-x4plus" << true;
-    QTest::newRow("model not in the folder") << "realesr-animevideov3-x2" << false;
+    QTest::newRow("model in the folder") << "realesrgan-x4plus" << false << true;
+    QTest::newRow("model not in the folder") << "realesr-animevideov3-x2" << false << false;
+    // The upscaler exits 0 and writes a black picture for a .param it cannot parse.
+    QTest::newRow("garbage param") << "realesrgan-x4plus" << true << false;
 }
 
 void TestSrRealUpscaler::verifyModel()
 {
     QFETCH(QString, model);
+    QFETCH(bool, broken);
     QFETCH(bool, usable);
+    QString models = m_models;
+    if (broken) {
+        // The upscaler wants its model folder named "models".
+        models = m_root.filePath("broken/models");
+        QVERIFY(QDir().mkpath(models));
+        QFile::remove(models + "/" + model + ".bin");
+        QVERIFY(QFile::link(m_models + "/" + model + ".bin", models + "/" + model + ".bin"));
+        QFile param(models + "/" + model + ".param");
+        QVERIFY(param.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        param.write("not a model\n");
+    }
     SR_ESRGAN_ncnn_Strategy engine;
     // Software Vulkan on a busy machine can take longer than the interactive limit.
     engine.verifyTimeoutMs = 180000;
-    QCOMPARE(engine.verifyModel(m_models, model), usable);
+    QCOMPARE(engine.verifyModel(models, model), usable);
 }
 
 void TestSrRealUpscaler::image()
@@ -135,6 +151,30 @@ void TestSrRealUpscaler::threeFrameVideo()
     QVERIFY2(description.contains(" 128x72"), qPrintable(description));
     QVERIFY(description.contains("Audio:"));
     QCOMPARE(TestFixtures::describedFrameCount(description), 3);
+}
+
+void TestSrRealUpscaler::variableFrameRate()
+{
+    // 0.4 s at 5 fps, then 0.1 s at 30 fps: five frames, cut at the average rate of 10 fps.
+    QTemporaryDir out;
+    const QString input = TestFixtures::makeVfrVideo(m_root.path(), "phone.mp4", 0.4, 0.1, "32x18");
+    QVERIFY(!input.isEmpty());
+    SR_ESRGAN_ncnn_Strategy engine;
+    std::atomic<bool> stop{false};
+    engine.stopFlag = &stop;
+    SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
+    task.outDir = out.path().toStdString();
+    task.outTimeMs = 500;
+    engine.processTask(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString result = out.filePath("name.mp4");
+    QVERIFY(TestFixtures::describeMedia(result).contains(" 128x72"));
+    const double video = TestFixtures::streamSeconds(result, "0:v:0");
+    const double sound = TestFixtures::streamSeconds(result, "0:a:0");
+    const QString figures = QString("video %1 s, sound %2 s").arg(video).arg(sound);
+    QVERIFY2(qAbs(video - sound) <= 0.1, qPrintable(figures));
+    QVERIFY2(qAbs(video - 0.5) <= 0.1, qPrintable(figures));
 }
 
 QTEST_GUILESS_MAIN(TestSrRealUpscaler)
