@@ -214,14 +214,15 @@ bool SR_ESRGAN_ncnn_Strategy::isPlain(const QImage &picture, int tolerance)
                         picture.format() == QImage::Format_ARGB32_Premultiplied;
     // Upscaled pictures decode as 32-bit already; only small ones are converted.
     const QImage image = direct ? picture : picture.convertToFormat(QImage::Format_ARGB32);
+    const bool alpha = image.hasAlphaChannel();
     const QRgb first = image.pixel(0, 0);
-    int low[4] = {qRed(first), qGreen(first), qBlue(first), qAlpha(first)};
+    int low[4] = {qRed(first), qGreen(first), qBlue(first), alpha ? qAlpha(first) : 255};
     int high[4] = {low[0], low[1], low[2], low[3]};
     for (int y = 0; y < image.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const int channels[4] = {qRed(line[x]), qGreen(line[x]), qBlue(line[x]),
-                                     image.hasAlphaChannel() ? qAlpha(line[x]) : 255};
+                                     alpha ? qAlpha(line[x]) : 255};
             for (int c = 0; c < 4; ++c) {
                 low[c] = std::min(low[c], channels[c]);
                 high[c] = std::max(high[c], channels[c]);

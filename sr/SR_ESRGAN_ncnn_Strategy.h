@@ -3,7 +3,6 @@
 #include "SR_TaskProcessingStrategy.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +10,7 @@
 #include <memory>
 
 class FFMPEG_Strategy;
+class QImage;
 class QProcess;
 class QTemporaryDir;
 class SR_Task;

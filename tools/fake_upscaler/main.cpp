@@ -3,12 +3,12 @@
 //   -i file|folder  -o file|folder  -m model folder  -n model name  -s scale (4)  -f format (png)
 //
 // It exits with 2 unless <m>/<n>.param and <m>/<n>.bin exist. A .param that is not empty and
-// does not start with "7767517" (the real format's magic) is garbage: like the real tool, it then
-// exits 0 and writes all-black pictures. PNG is written with light compression, so large
-// results stay cheap. Inputs are read by content, in
-// name order; each is written as <stem>.<f> into the output folder (the stem is the name up to
-// its last dot, or the whole name). For every file it prints "0.00%", "25.00%", "50.00%",
-// "75.00%" and "100.00%" on standard error, one flushed write each.
+// does not start with "7767517" (the real format's magic) is garbage: like the real tool, it
+// then exits 0 and writes all-black pictures. Inputs are read by content, in name order; each
+// is written as <stem>.<f> into the output folder (the stem is the name up to its last dot, or
+// the whole name), PNG with light compression so that large results stay cheap. For every file it
+// prints "0.00%", "25.00%", "50.00%", "75.00%" and "100.00%" on standard error, one flushed write
+// each.
 //
 // Environment knobs:
 //   MIRAVO_FAKE_UPSCALER_DELAY_MS   wait this long before each report
