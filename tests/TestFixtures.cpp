@@ -127,6 +127,15 @@ double TestFixtures::streamSeconds(const QString &path, const QString &stream)
     return seconds;
 }
 
+QString TestFixtures::syncProblem(const QString &path, double rangeSeconds)
+{
+    const double video = streamSeconds(path, "0:v:0");
+    const double sound = streamSeconds(path, "0:a:0");
+    if (qAbs(video - sound) <= 0.1 && qAbs(video - rangeSeconds) <= 0.1)
+        return {};
+    return QString("video %1 s, sound %2 s, range %3 s").arg(video).arg(sound).arg(rangeSeconds);
+}
+
 QString TestFixtures::makeImage(const QString &dir, const QString &fileName, int width, int height)
 {
     const QString path = QDir(dir).filePath(fileName);

@@ -26,6 +26,9 @@ public:
     // How long one stream of a file plays (stream "0:v:0", "0:a:0"), decoded to the end: the
     // last progress time ffmpeg prints; -1 when there is none.
     static double streamSeconds(const QString &path, const QString &stream);
+    // Empty when the file's video and sound both last rangeSeconds, give or take 0.1 s; else
+    // the figures.
+    static QString syncProblem(const QString &path, double rangeSeconds);
     // A picture of a test pattern; the format follows the file name's suffix.
     static QString makeImage(const QString &dir, const QString &fileName, int width, int height);
 

@@ -57,6 +57,8 @@ private slots:
 
 private:
     SR_Task makeTask(int mediaType, const QString &input, const QString &suffix) const;
+    // Runs the task through a fresh engine with a stop flag that stays clear.
+    static void run(SR_Task &task);
     QStringList log() const;
     bool upscalerRan() const { return QFile::exists(m_log); }
     qint64 upscalerPid() const;
@@ -122,6 +124,14 @@ SR_Task TestSrEngine::makeTask(int mediaType, const QString &input, const QStrin
     task.modelName = "realesrgan-x4plus";
     task.set_stateWaiting();
     return task;
+}
+
+void TestSrEngine::run(SR_Task &task)
+{
+    SR_ESRGAN_ncnn_Strategy engine;
+    std::atomic<bool> stop{false};
+    engine.stopFlag = &stop;
+    engine.processTask(task);
 }
 
 QStringList TestSrEngine::log() const
@@ -688,11 +698,8 @@ void TestSrEngine::largePhoto()
 
     const QString input = TestFixtures::makeImage(m_work, "photo.jpg", 2000, 1500);
     QVERIFY(!input.isEmpty());
-    SR_ESRGAN_ncnn_Strategy engine;
-    std::atomic<bool> stop{false};
-    engine.stopFlag = &stop;
     SR_Task task = makeTask(TaskMediaType::Image, input, suffix);
-    engine.processTask(task);
+    run(task);
 
     QCOMPARE(task.getState(), int(TaskState::Finished));
     const QString result = QDir(m_out).filePath("name." + suffix);
@@ -722,11 +729,8 @@ void TestSrEngine::orientation()
     const QString input = TestFixtures::makeImage(m_work, "portrait.jpg", 64, 36);
     QVERIFY(!input.isEmpty());
     QVERIFY(tagOrientation(input, quint16(orientation)));
-    SR_ESRGAN_ncnn_Strategy engine;
-    std::atomic<bool> stop{false};
-    engine.stopFlag = &stop;
     SR_Task task = makeTask(TaskMediaType::Image, input, "jpg");
-    engine.processTask(task);
+    run(task);
 
     QCOMPARE(task.getState(), int(TaskState::Finished));
     QImageReader reader(QDir(m_out).filePath("name.jpg"));
@@ -753,23 +757,15 @@ void TestSrEngine::variableFrameRate()
     // run three times too fast.
     const QString input = TestFixtures::makeVfrVideo(m_work, "phone.mp4", 1.0, 1.0);
     QVERIFY(!input.isEmpty());
-    SR_ESRGAN_ncnn_Strategy engine;
-    std::atomic<bool> stop{false};
-    engine.stopFlag = &stop;
     SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
     task.inTimeMs = inMs;
     task.outTimeMs = outMs;
-    engine.processTask(task);
+    run(task);
 
     QCOMPARE(task.getState(), int(TaskState::Finished));
     const QString result = QDir(m_out).filePath("name.mp4");
-    const double video = TestFixtures::streamSeconds(result, "0:v:0");
-    const double sound = TestFixtures::streamSeconds(result, "0:a:0");
-    const double range = double(outMs - inMs) / 1000.0;
-    const QString figures =
-        QString("video %1 s, sound %2 s, range %3 s").arg(video).arg(sound).arg(range);
-    QVERIFY2(qAbs(video - sound) <= 0.1, qPrintable(figures));
-    QVERIFY2(qAbs(video - range) <= 0.1, qPrintable(figures));
+    const QString problem = TestFixtures::syncProblem(result, double(outMs - inMs) / 1000.0);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestSrEngine::soundForContainer_data()
@@ -812,12 +808,9 @@ void TestSrEngine::soundForContainer()
     QVERIFY(TestFixtures::runFfmpeg(
         {"-f", "lavfi", "-i", "testsrc2=size=32x18:rate=10:duration=0.5", "-f", "lavfi", "-i",
          "sine=frequency=440:sample_rate=48000:duration=0.5", "-c:a", sourceCodec, input}));
-    SR_ESRGAN_ncnn_Strategy engine;
-    std::atomic<bool> stop{false};
-    engine.stopFlag = &stop;
     SR_Task task = makeTask(TaskMediaType::Video, input, suffix);
     task.outTimeMs = 500;
-    engine.processTask(task);
+    run(task);
 
     QCOMPARE(task.getState(), int(TaskState::Finished));
     const QString description = TestFixtures::describeMedia(QDir(m_out).filePath("name." + suffix));
@@ -860,13 +853,10 @@ void TestSrEngine::blankResult()
         input = TestFixtures::makeImage(m_work, "in.jpg", 24, 16);
     }
     QVERIFY(!input.isEmpty());
-    SR_ESRGAN_ncnn_Strategy engine;
-    std::atomic<bool> stop{false};
-    engine.stopFlag = &stop;
     SR_Task task = makeTask(mediaType, input, suffix);
     task.modelDir = m_brokenModels;
     task.outTimeMs = 500;
-    engine.processTask(task);
+    run(task);
 
     QCOMPARE(task.getState(), state);
     if (state == int(TaskState::Error)) {

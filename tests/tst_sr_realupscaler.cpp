@@ -28,6 +28,8 @@ private slots:
 
 private:
     SR_Task makeTask(int mediaType, const QString &input, const QString &suffix) const;
+    // Runs the task through a fresh engine with a stop flag that stays clear.
+    static void run(SR_Task &task);
 
     QTemporaryDir m_root;
     QString m_models;
@@ -77,6 +79,14 @@ SR_Task TestSrRealUpscaler::makeTask(int mediaType, const QString &input,
     return task;
 }
 
+void TestSrRealUpscaler::run(SR_Task &task)
+{
+    SR_ESRGAN_ncnn_Strategy engine;
+    std::atomic<bool> stop{false};
+    engine.stopFlag = &stop;
+    engine.processTask(task);
+}
+
 void TestSrRealUpscaler::verifyModel_data()
 {
     QTest::addColumn<QString>("model");
@@ -116,12 +126,9 @@ void TestSrRealUpscaler::image()
     QTemporaryDir out;
     const QString input = TestFixtures::makeImage(m_root.path(), "photo.jpg", 16, 12);
     QVERIFY(!input.isEmpty());
-    SR_ESRGAN_ncnn_Strategy engine;
-    std::atomic<bool> stop{false};
-    engine.stopFlag = &stop;
     SR_Task task = makeTask(TaskMediaType::Image, input, "png");
     task.outDir = out.path().toStdString();
-    engine.processTask(task);
+    run(task);
 
     QCOMPARE(task.getState(), int(TaskState::Finished));
     const QString result = out.filePath("name.png");
@@ -135,14 +142,11 @@ void TestSrRealUpscaler::threeFrameVideo()
     QTemporaryDir out;
     const QString input = TestFixtures::makeVideo(m_root.path(), "clip.mp4", 1.0, true, "32x18");
     QVERIFY(!input.isEmpty());
-    SR_ESRGAN_ncnn_Strategy engine;
-    std::atomic<bool> stop{false};
-    engine.stopFlag = &stop;
     SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
     task.outDir = out.path().toStdString();
     task.inTimeMs = 0;
     task.outTimeMs = 100; // three frames at 30 fps
-    engine.processTask(task);
+    run(task);
 
     QCOMPARE(task.getState(), int(TaskState::Finished));
     const QString result = out.filePath("name.mp4");
@@ -155,26 +159,20 @@ void TestSrRealUpscaler::threeFrameVideo()
 
 void TestSrRealUpscaler::variableFrameRate()
 {
-    // 0.4 s at 5 fps, then 0.1 s at 30 fps: five frames, cut at the average rate of 10 fps.
+    // 0.4 s at 5 fps, then 0.1 s at 30 fps, cut at the average rate ffmpeg reports for it.
     QTemporaryDir out;
     const QString input = TestFixtures::makeVfrVideo(m_root.path(), "phone.mp4", 0.4, 0.1, "32x18");
     QVERIFY(!input.isEmpty());
-    SR_ESRGAN_ncnn_Strategy engine;
-    std::atomic<bool> stop{false};
-    engine.stopFlag = &stop;
     SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
     task.outDir = out.path().toStdString();
     task.outTimeMs = 500;
-    engine.processTask(task);
+    run(task);
 
     QCOMPARE(task.getState(), int(TaskState::Finished));
     const QString result = out.filePath("name.mp4");
     QVERIFY(TestFixtures::describeMedia(result).contains(" 128x72"));
-    const double video = TestFixtures::streamSeconds(result, "0:v:0");
-    const double sound = TestFixtures::streamSeconds(result, "0:a:0");
-    const QString figures = QString("video %1 s, sound %2 s").arg(video).arg(sound);
-    QVERIFY2(qAbs(video - sound) <= 0.1, qPrintable(figures));
-    QVERIFY2(qAbs(video - 0.5) <= 0.1, qPrintable(figures));
+    const QString problem = TestFixtures::syncProblem(result, 0.5);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 QTEST_GUILESS_MAIN(TestSrRealUpscaler)
