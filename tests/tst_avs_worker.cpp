@@ -2,10 +2,11 @@
 #include "AVS_TaskProcessor.h"
 #include "AVS_TaskProcessor_QT.h"
 #include "OperationCanceledException.h"
+#include "TaskWorkerThread.h"
 
+#include "TestFixtures.h"
 #include <QSignalSpy>
 #include <QThread>
-#include "TestFixtures.h"
 
 #include <QtTest>
 
@@ -81,7 +82,7 @@ private:
         std::atomic<bool> stopFlag{false};
         FakeStrategy engine;
         AVS_TaskProcessor holder;
-        QThread thread;
+        TaskWorkerThread thread;
         AVS_TaskProcessor_QT *worker = new AVS_TaskProcessor_QT;
 
         Rig()
@@ -89,13 +90,7 @@ private:
             engine.stopFlag = &stopFlag;
             holder.strategy = &engine;
             worker->holder = &holder;
-            worker->moveToThread(&thread);
-            thread.start(QThread::InheritPriority);
-        }
-        ~Rig()
-        {
-            worker->shutdown();
-            delete worker;
+            thread.start(worker);
         }
         void start(const AVS_TaskList &tasks)
         {
@@ -173,8 +168,9 @@ private slots:
         QVERIFY(!watch.expired());
         QCOMPARE(watch.lock()->getState(), int(TaskState::Start));
 
-        rig->worker->shutdown();
-        QVERIFY(rig->thread.isFinished());
+        rig->thread.shutdown();
+        QVERIFY(!rig->thread.isRunning());
+        QVERIFY(!rig->thread.worker());
         QVERIFY(rig->engine.killed.load());
         QVERIFY(watch.expired());
         rig.reset();
