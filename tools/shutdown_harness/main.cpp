@@ -5,9 +5,9 @@
 //   miravo_shutdown_harness sr <input> <output folder> <model folder> <model name>
 //
 // SIGTERM or SIGINT quits the event loop (QuitOnSignal), as does the end of the run. The
-// worker is then stopped and its thread ended, which kills the engine's children and removes
-// its temporary files. The last line on standard output is "state <W|S|F|C|E>" of the task.
-// ffmpeg and the upscaler are taken from MIRAVO_FFMPEG and MIRAVO_UPSCALER when set.
+// worker's TaskWorkerThread is then shut down as a page does it, which kills the engine's
+// children and removes its temporary files. The last line on standard output is "state <W|S|F|C|E>"
+// of the task. ffmpeg and the upscaler are taken from MIRAVO_FFMPEG and MIRAVO_UPSCALER when set.
 
 #include "AVS_MDXNet_ONNX_Strategy.h"
 #include "AVS_QTLoaderFile.h"
@@ -16,11 +16,11 @@
 #include "QuitOnSignal.h"
 #include "SR_Task.h"
 #include "SR_TaskProcessor_QT.h"
+#include "TaskWorkerThread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QThread>
 
 #include <atomic>
 #include <cstdio>
@@ -67,19 +67,17 @@ int runSeparation(QCoreApplication &app, const QStringList &args)
     task->modelTypes = {Instrumental, Vocals};
     task->set_stateWaiting();
 
-    QThread thread;
+    TaskWorkerThread thread;
     auto *worker = new AVS_TaskProcessor_QT;
     worker->holder = &holder;
-    worker->moveToThread(&thread);
     QObject::connect(worker, &AVS_TaskProcessor_QT::completedSig, &app, &QCoreApplication::quit);
-    thread.start();
+    thread.start(worker);
     worker->setTasks({task});
     QMetaObject::invokeMethod(worker, &AVS_TaskProcessor_QT::run, Qt::QueuedConnection);
 
     QuitOnSignal quitOnSignal;
     app.exec();
-    worker->shutdown();
-    delete worker;
+    thread.shutdown();
     std::printf("state %c\n", stateLetter(task->getState()));
     return 0;
 }
@@ -101,18 +99,16 @@ int runUpscaling(QCoreApplication &app, const QStringList &args)
     task->modelName = args[5];
     task->set_stateWaiting();
 
-    QThread thread;
+    TaskWorkerThread thread;
     auto *worker = new SR_TaskProcessor_QT(nullptr, &stop);
-    worker->moveToThread(&thread);
-    QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     QObject::connect(worker, &SR_TaskProcessor_QT::completedSig, &app, &QCoreApplication::quit);
-    thread.start();
+    thread.start(worker);
     worker->setTasks({task});
     QMetaObject::invokeMethod(worker, &SR_TaskProcessor_QT::run, Qt::QueuedConnection);
 
     QuitOnSignal quitOnSignal;
     app.exec();
-    worker->shutdown(thread);
+    thread.shutdown();
     std::printf("state %c\n", stateLetter(task->getState()));
     return 0;
 }
