@@ -54,6 +54,9 @@ private:
     // Runs the task through a fresh engine of its kind, on the calling thread.
     void runAvs(AVS_Task &task, FakeLoader *loader = nullptr) const;
     void runSr(SR_Task &task) const;
+    // Runs avs or sr as the row's engine says; the task that ran.
+    TaskBasis &run(const QString &engine, AVS_Task &avs, SR_Task &sr,
+                   FakeLoader *loader = nullptr) const;
     // Every entry of a folder, hidden ones included.
     static QStringList entries(const QString &dir);
     // One row per engine: "separation" (avs) and "upscaling" (sr) in the column "engine".
@@ -157,6 +160,17 @@ void TestTaskFiles::engineRows()
     QTest::newRow("upscaling") << "sr";
 }
 
+TaskBasis &TestTaskFiles::run(const QString &engine, AVS_Task &avs, SR_Task &sr,
+                              FakeLoader *loader) const
+{
+    if (engine == "avs") {
+        runAvs(avs, loader);
+        return avs;
+    }
+    runSr(sr);
+    return sr;
+}
+
 QStringList TestTaskFiles::entries(const QString &dir)
 {
     return QDir(dir).entryList(
@@ -186,26 +200,13 @@ void TestTaskFiles::racingWriterKeepsForeignFile()
 
     const QString foreign = m_out + "/" + taken;
     qputenv("RACING_FFMPEG_FOREIGN", foreign.toLocal8Bit());
-    std::vector<std::string> files;
-    int state = TaskState::NotSet;
-    QString info;
-    if (engine == "avs") {
-        AVS_Task task = avsTask(m_out);
-        runAvs(task);
-        files = task.getOutFiles();
-        state = task.getState();
-        info = QString::fromStdString(task.getOutInfo());
-    } else {
-        // The race happens at the reassembly, after the cut has run.
-        qputenv("RACING_FFMPEG_AFTER", "0:v:0");
-        SR_Task task = srTask(m_video, m_out, "mp4");
-        runSr(task);
-        files = task.getOutFiles();
-        state = task.getState();
-        info = QString::fromStdString(task.getOutInfo());
-    }
-
-    QVERIFY2(state == TaskState::Finished, qPrintable(info));
+    // For the upscaler the race happens at the reassembly, after the cut has run.
+    qputenv("RACING_FFMPEG_AFTER", engine == "avs" ? "" : "0:v:0");
+    AVS_Task avs = avsTask(m_out);
+    SR_Task sr = srTask(m_video, m_out, "mp4");
+    TaskBasis &task = run(engine, avs, sr);
+    const std::vector<std::string> files = task.getOutFiles();
+    QVERIFY2(task.getState() == TaskState::Finished, task.getOutInfo().c_str());
     QFile kept(foreign);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("foreign\n"));
@@ -320,27 +321,17 @@ void TestTaskFiles::outputFolderAtStart()
     // Any ffmpeg call would leave a trace here.
     qputenv("RACING_FFMPEG_FOREIGN", (m_out + "/ffmpeg-ran").toLocal8Bit());
 
-    int state = TaskState::NotSet;
-    QString info;
-    if (engine == "avs") {
-        FakeLoader loader;
-        loader.channels = {tone(4000, 440, 0.5), tone(4000, 440, 0.5)};
-        AVS_Task task = avsTask(dir);
-        runAvs(task, &loader);
-        QCOMPARE(loader.calls, 0);
-        state = task.getState();
-        info = QString::fromStdString(task.getOutInfo());
-    } else {
-        SR_Task task = srTask(m_video, dir, "mp4");
-        runSr(task);
-        state = task.getState();
-        info = QString::fromStdString(task.getOutInfo());
-    }
+    FakeLoader loader;
+    loader.channels = {tone(4000, 440, 0.5), tone(4000, 440, 0.5)};
+    AVS_Task avs = avsTask(dir);
+    SR_Task sr = srTask(m_video, dir, "mp4");
+    TaskBasis &task = run(engine, avs, sr, &loader);
     if (kind == "read-only")
         ::chmod(QFile::encodeName(dir).constData(), 0755);
 
-    QCOMPARE(state, int(TaskState::Error));
-    QCOMPARE(info, text.contains("%1") ? text.arg(dir) : text);
+    QCOMPARE(task.getState(), int(TaskState::Error));
+    QCOMPARE(QString::fromStdString(task.getOutInfo()), text.contains("%1") ? text.arg(dir) : text);
+    QCOMPARE(loader.calls, 0);
     QVERIFY(!QFile::exists(m_out + "/ffmpeg-ran"));
     QCOMPARE(entries(QDir::currentPath()), before);
     if (kind == "read-only")
@@ -369,11 +360,7 @@ void TestTaskFiles::temporaryFolderAtStart()
     loader.channels = {tone(4000, 440, 0.5), tone(4000, 440, 0.5)};
     AVS_Task avs = avsTask(m_out);
     SR_Task sr = srTask(m_video, m_out, "mp4");
-    TaskBasis &task = engine == "avs" ? static_cast<TaskBasis &>(avs) : sr;
-    if (engine == "avs")
-        runAvs(avs, &loader);
-    else
-        runSr(sr);
+    TaskBasis &task = run(engine, avs, sr, &loader);
     qputenv("TMPDIR", m_root.filePath("tmp").toLocal8Bit());
 
     QCOMPARE(task.getState(), int(TaskState::Error));
@@ -422,20 +409,11 @@ void TestTaskFiles::unsearchableFolderEndsTheTask()
             *error = EACCES;
         return TaskFiles::Failed;
     };
-    int state = TaskState::NotSet;
-    QString info;
-    if (engine == "avs") {
-        AVS_Task task = avsTask(m_out);
-        runAvs(task);
-        state = task.getState();
-        info = QString::fromStdString(task.getOutInfo());
-    } else {
-        SR_Task task = srTask(TestFixtures::makeImage(m_root.path(), "in.png", 8, 8), m_out, "png");
-        runSr(task);
-        state = task.getState();
-        info = QString::fromStdString(task.getOutInfo());
-    }
-    QCOMPARE(state, int(TaskState::Error));
+    AVS_Task avs = avsTask(m_out);
+    SR_Task sr = srTask(TestFixtures::makeImage(m_root.path(), "in.png", 8, 8), m_out, "png");
+    TaskBasis &task = run(engine, avs, sr);
+    const QString info = QString::fromStdString(task.getOutInfo());
+    QCOMPARE(task.getState(), int(TaskState::Error));
     QVERIFY2(info.startsWith("错误!无法为输出文件命名: " + m_out + "/"), qPrintable(info));
     QCOMPARE(entries(m_out), QStringList());
 }
@@ -502,12 +480,7 @@ void TestTaskFiles::inputsAreReadUnderTheLock()
     TaskBasis &task = engine == "avs" ? static_cast<TaskBasis &>(avs) : sr;
 
     auto editing = std::make_unique<std::unique_lock<std::mutex>>(task.lockInputs());
-    QThread *thread = QThread::create([&] {
-        if (engine == "avs")
-            runAvs(avs, &loader);
-        else
-            runSr(sr);
-    });
+    QThread *thread = QThread::create([&] { run(engine, avs, sr, &loader); });
     thread->start();
     QTest::qWait(300);
     QCOMPARE(entries(m_out), QStringList()); // nothing started on the old inputs

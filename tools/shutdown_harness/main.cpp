@@ -5,9 +5,9 @@
 //   miravo_shutdown_harness sr <input> <output folder> <model folder> <model name>
 //
 // SIGTERM or SIGINT quits the event loop (QuitOnSignal), as does the end of the run. The
-// worker is then stopped and its thread ended, which kills the engine's children and removes
-// its temporary files. The last line on standard output is "state <W|S|F|C|E>" of the task.
-// ffmpeg and the upscaler are taken from MIRAVO_FFMPEG and MIRAVO_UPSCALER when set.
+// worker's TaskWorkerThread is then shut down as a page does it, which kills the engine's
+// children and removes its temporary files. The last line on standard output is "state <W|S|F|C|E>"
+// of the task. ffmpeg and the upscaler are taken from MIRAVO_FFMPEG and MIRAVO_UPSCALER when set.
 
 #include "AVS_MDXNet_ONNX_Strategy.h"
 #include "AVS_QTLoaderFile.h"
