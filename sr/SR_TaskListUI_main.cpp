@@ -192,8 +192,15 @@ void SR_TaskListUI_main::run()
 {
     if (!init_AVS_Strategy())
         return;
-    if (!processor || !runControl.begin())
+    if (!processor || runControl.isRunning())
         return;
+    // A folder removed since it was chosen is made again; one that cannot be written stops
+    // the run before any work is wasted.
+    if (!QDir().mkpath(outPath) || !QFileInfo(outPath).isWritable()) {
+        QMessageBox::warning(this, tr("警告"), tr("输出文件夹不能写入:") + "\n" + outPath);
+        return;
+    }
+    runControl.begin();
     const std::string folder = outPath.toStdString();
     for (const std::shared_ptr<SR_Task> &task : tasks) {
         const auto lock = task->lockInputs();

@@ -402,6 +402,10 @@ No need to load load...</translation>
         <translation>to settings</translation>
     </message>
     <message>
+        <source>输出文件夹不能写入:</source>
+        <translation>The output folder cannot be written:</translation>
+    </message>
+    <message>
         <source>以下文件不能导入</source>
         <translation>The following files cannot be imported</translation>
     </message>
