@@ -302,8 +302,10 @@ void TestSrPage::deleteKeyAndDropArea()
     addFiles(page, {makeImage("a.png"), makeImage("b.png")});
     QVERIFY(page.findChild<QWidget *>("Drag_ui_widget")->isHidden());
 
-    page.findChild<SR_TaskQListWidget *>("listWidget")->setCurrentRow(0);
-    QTest::keyClick(&page, Qt::Key_Delete);
+    // From the focused list the key reaches the page.
+    auto *list = page.findChild<SR_TaskQListWidget *>("listWidget");
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Delete);
     QCOMPARE(page.tasks.size(), size_t(1));
     QCOMPARE(page.tasks[0]->getName(), std::string("b"));
     QVERIFY(page.findChild<QWidget *>("Drag_ui_widget")->isHidden());
