@@ -163,6 +163,9 @@ void TaskListWidgetsClass::add_to_obj(const QList<QString> &paths)
     QList<QString> accepted;
     QList<QString> refused;
     if_load(paths, &accepted, &refused);
+    // The window may have closed while the probes waited.
+    if (m_shutDown)
+        return;
     qDebug() << "ok" << accepted;
     qDebug() << "no" << refused;
     ui->listWidget->setSelect_row(qint64(tasks.size()) - 1);

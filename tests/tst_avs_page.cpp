@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -100,6 +101,7 @@ class TestAvsPage : public QObject
 
 private:
     QTemporaryDir m_dir;
+    QList<QStringList> m_revealed;
     QString m_out;
     QString m_wav;
 
@@ -138,7 +140,8 @@ private slots:
         QVERIFY(QDir().mkpath(m_out));
         m_wav = TestFixtures::makeWav(m_dir.path(), "song.wav", 1.0);
         QVERIFY(!m_wav.isEmpty());
-        FileRevealer::setHandler([](FileRevealer::Action, const QStringList &) {});
+        FileRevealer::setHandler(
+            [this](FileRevealer::Action, const QStringList &paths) { m_revealed << paths; });
     }
 
     void init()
@@ -192,12 +195,26 @@ private slots:
         QVERIFY(dragArea->isHidden());
         QVERIFY(!page.list()->isHidden());
 
+        // A drop on the list reaches the page.
+        QMimeData again;
+        again.setUrls({QUrl::fromLocalFile(m_wav)});
+        QWidget *viewport = page.list()->viewport();
+        QDragEnterEvent onList(QPoint(5, 5), Qt::CopyAction, &again, Qt::LeftButton,
+                               Qt::NoModifier);
+        QApplication::sendEvent(viewport, &onList);
+        QVERIFY(onList.isAccepted());
+        QDropEvent dropOnList(QPointF(5, 5), Qt::CopyAction, &again, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(viewport, &dropOnList);
+        QCOMPARE(page.tasks.size(), size_t(2));
+        QCOMPARE(page.list()->currentRow(), 1);
+
         // Only URLs without a local file: nothing added and no box.
         QMimeData remote;
         remote.setUrls({QUrl("https://example.com/a.wav")});
         QDropEvent second(QPointF(5, 5), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&page, &second);
-        QCOMPARE(page.tasks.size(), size_t(1));
+        QCOMPARE(page.tasks.size(), size_t(2));
         QCOMPARE(boxes.texts.size(), 1);
     }
 
@@ -306,6 +323,14 @@ private slots:
         QCOMPARE(page->tasks[0].get(), inHand);
         QCOMPARE(boxes.texts.size(), 3);
         QCOMPARE(page->list()->count(), 2);
+
+        // Files added meanwhile wait for the next Start, which gives them the output folder.
+        page->add_to_obj({m_wav});
+        QCOMPARE(page->tasks.size(), size_t(3));
+        QCOMPARE(page->tasks[0].get(), inHand);
+        QCOMPARE(page->tasks[2]->getState(), int(TaskState::Waiting));
+        QVERIFY(page->tasks[2]->outDir.empty());
+        QCOMPARE(list->currentRow(), 2);
     }
 
     // Destroying the page during a run returns at once and leaves no child process.
@@ -374,6 +399,47 @@ private slots:
         QCOMPARE(list->count(), 0);
         QVERIFY(list->isHidden());
         QVERIFY(!page->findChild<QWidget *>("Drag_ui_widget")->isHidden());
+    }
+
+    // The menu of the selected rows: none without a selection; the reveal of the output files
+    // of a task that produced nothing hands over an empty list; the state-only reset.
+    void contextMenu()
+    {
+        auto page = pageWith({m_wav});
+        TaskQListWidget *list = page->list();
+        list->clearSelection();
+        QVERIFY(!list->makeContextMenu());
+
+        select(list, 0);
+        std::unique_ptr<QMenu> menu(list->makeContextMenu());
+        QVERIFY(menu);
+        QStringList texts;
+        QList<QAction *> actions;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator()) {
+                texts << action->text();
+                actions << action;
+            }
+        }
+        QCOMPARE(texts, (QStringList{"显示源文件", "显示输出文件", "打开编辑器", "重置",
+                                     "仅重置状态", "删除"}));
+        m_revealed.clear();
+        actions[0]->trigger();
+        actions[1]->trigger();
+        QCOMPARE(m_revealed, (QList<QStringList>{{m_wav}, {}}));
+
+        AVS_Task &task = *page->tasks[0];
+        task.set_stateError();
+        task.inTimeMs = 100;
+        task.setOutFiles({"/x/a.wav"});
+        actions[4]->trigger();
+        QCOMPARE(task.getState(), int(TaskState::Waiting));
+        QCOMPARE(task.inTimeMs, 100);
+        QCOMPARE(task.getOutFiles().size(), size_t(1));
+        actions[3]->trigger();
+        QCOMPARE(task.inTimeMs, 0);
+        QCOMPARE(task.outTimeMs, task.durationMs);
+        QVERIFY(task.getOutFiles().empty());
     }
 
     // Deleting a task closes its editor; shutting the page down closes the rest.
