@@ -402,10 +402,6 @@ No need to load load...</translation>
         <translation>to settings</translation>
     </message>
     <message>
-        <source>输出文件夹不能写入:</source>
-        <translation>The output folder cannot be written:</translation>
-    </message>
-    <message>
         <source>以下文件不能导入</source>
         <translation>The following files cannot be imported</translation>
     </message>
@@ -805,6 +801,17 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>关闭</source>
         <translation>close</translation>
+    </message>
+</context>
+<context>
+    <name>TaskOutputFolder</name>
+    <message>
+        <source>警告</source>
+        <translation>warning</translation>
+    </message>
+    <message>
+        <source>输出文件夹不能写入:</source>
+        <translation>The output folder cannot be written:</translation>
     </message>
 </context>
 <context>
