@@ -5,14 +5,13 @@
 #include "DownloadListOBJ.h"
 #include "FileRevealer.h"
 #include "Globals.h"
+#include "ModelPageSupport.h"
 
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <iostream>
@@ -36,16 +35,8 @@ AVS_SettingQtWidgetsClass::AVS_SettingQtWidgetsClass(QWidget *parent)
 {
     ui->setupUi(this);
 
-    model_save_path = settings.value(key_model_save_path).toString();
-    if (model_save_path.isEmpty()) {
-        const QString path = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) +
-                             "/" + APPLICATION_Name + "/AVSModel";
-        if (!QDir(path).exists())
-            QDir().mkpath(path);
-        model_save_path = path;
-        ui->model_save_path_label->setText(model_save_path);
-        settings.setValue(key_model_save_path, model_save_path);
-    }
+    model_save_path =
+        ModelPageSupport::storedModelFolder(settings, key_model_save_path, "/AVSModel");
     ui->model_save_path_label->setText(model_save_path);
 
     connect(ui->model_save_path_pushButton, &QPushButton::clicked, this,
@@ -73,19 +64,8 @@ AVS_SettingQtWidgetsClass::AVS_SettingQtWidgetsClass(QWidget *parent)
     connect(ui->verify_pushButton, &QPushButton::clicked, this,
             &AVS_SettingQtWidgetsClass::verifyModel);
 
-    struct Row
-    {
-        const char *name;
-        const char *info;
-    };
-    const Row rows[] = {{kInstrumentalFile, "(66.8MB)"}, {kVocalsFile, "(29.7MB)"}};
-    const QString base = QString::fromStdString(modelRepositoryBaseUrl());
-    for (const Row &row : rows) {
-        auto *entry = new DownloadListOBJ(this);
-        const QString name = QString::fromLatin1(row.name);
-        entry->init_obj(name, QString::fromLatin1(row.info), base + name, model_save_path);
-        download_list.append(entry);
-    }
+    download_list = ModelPageSupport::makeDownloadEntries(
+        this, {{kInstrumentalFile, "(66.8MB)"}, {kVocalsFile, "(29.7MB)"}}, model_save_path);
     ui->DownloadlistWidget->addData(download_list);
     ui->DownloadlistWidget->reloadData();
 
@@ -120,21 +100,7 @@ AVS_SettingQtWidgetsClass::~AVS_SettingQtWidgetsClass()
 
 int AVS_SettingQtWidgetsClass::getFileList(const QString &dir, QList<QString> *out)
 {
-    const QDir folder(dir);
-    if (dir.isEmpty() || !folder.exists())
-        return -1;
-    const QFileInfoList entries = folder.entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsFirst);
-    if (entries.isEmpty())
-        return -1;
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir())
-            continue;
-        const QString path = dir + "/" + entry.fileName();
-        out->append(path);
-        qDebug() << path << ":" << entry.fileName();
-    }
-    return 0;
+    return ModelPageSupport::listFiles(dir, out);
 }
 
 void AVS_SettingQtWidgetsClass::fillModelList(QComboBox *combo, const QString &standardName,
@@ -179,14 +145,9 @@ void AVS_SettingQtWidgetsClass::set_model_Vocals_selection_comboBox()
 
 void AVS_SettingQtWidgetsClass::directory_model_save()
 {
-    QFileDialog dialog(this);
-    dialog.setWindowTitle(tr("选择保存目录"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setDirectory(model_save_path);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-        return;
-    useModelFolder(dialog.selectedUrls().first().toLocalFile());
+    const QString path = ModelPageSupport::chooseFolder(this, tr("选择保存目录"), model_save_path);
+    if (!path.isEmpty())
+        useModelFolder(path);
 }
 
 void AVS_SettingQtWidgetsClass::useModelFolder(const QString &path)

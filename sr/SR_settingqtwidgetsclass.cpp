@@ -5,16 +5,15 @@
 #include "DownloadTool.h"
 #include "FileRevealer.h"
 #include "Globals.h"
+#include "ModelPageSupport.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_ModelArchive.h"
 
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -35,16 +34,8 @@ SR_settingqtwidgetsclass::SR_settingqtwidgetsclass(QWidget *parent)
 {
     ui->setupUi(this);
 
-    model_save_path = settings.value(key_model_save_path).toString();
-    if (model_save_path.isEmpty()) {
-        const QString path = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) +
-                             "/" + APPLICATION_Name + "/SRModel/models";
-        if (!QDir(path).exists())
-            QDir().mkpath(path);
-        model_save_path = path;
-        ui->model_save_path_label->setText(model_save_path);
-        settings.setValue(key_model_save_path, model_save_path);
-    }
+    model_save_path =
+        ModelPageSupport::storedModelFolder(settings, key_model_save_path, "/SRModel/models");
     ui->model_save_path_label->setText(model_save_path);
 
     connect(ui->model_save_path_pushButton, &QPushButton::clicked, this,
@@ -66,24 +57,15 @@ SR_settingqtwidgetsclass::SR_settingqtwidgetsclass(QWidget *parent)
     connect(ui->verify_pushButton, &QPushButton::clicked, this,
             &SR_settingqtwidgetsclass::verifyModel);
 
-    struct Row
-    {
-        const char *name;
-        const char *info;
-    };
-    const Row rows[] = {{kArchiveName, "(42.8MB)"}};
-    const QString base = QString::fromStdString(modelRepositoryBaseUrl());
-    QList<DownloadListOBJ *> entries;
-    for (const Row &row : rows) {
-        auto *entry = new DownloadListOBJ(this);
-        const QString name = QString::fromLatin1(row.name);
-        entry->init_obj(name, QString::fromLatin1(row.info), base + name, model_save_path);
-        entries.append(entry);
-        // After init_obj: the entry's own move into its folder runs first.
-        connect(entry->tool, &DownloadTool::sigDownloadFinished, this,
-                [this, entry] { onArchiveDownloaded(entry); });
+    download_list =
+        ModelPageSupport::makeDownloadEntries(this, {{kArchiveName, "(42.8MB)"}}, model_save_path);
+    for (DownloadListOBJ *entry : std::as_const(download_list)) {
+        // After init_obj, and queued: the entry's own move into its folder has run, and the
+        // blocking unpacking and its box stay out of the network reply's handler.
+        connect(
+            entry->tool, &DownloadTool::sigDownloadFinished, this,
+            [this, entry] { onArchiveDownloaded(entry); }, Qt::QueuedConnection);
     }
-    download_list = entries;
     ui->DownloadlistWidget->addData(download_list);
     ui->DownloadlistWidget->reloadData();
 
@@ -107,21 +89,9 @@ SR_settingqtwidgetsclass::~SR_settingqtwidgetsclass()
 
 int SR_settingqtwidgetsclass::getFileList(const QString &dir, QList<QString> *out)
 {
-    const QDir folder(dir);
-    if (dir.isEmpty() || !folder.exists())
-        return -1;
-    const QFileInfoList entries = folder.entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsFirst);
-    if (entries.isEmpty())
-        return -1;
-
     QList<QString> paths;
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir())
-            continue;
-        paths.append(entry.filePath());
-        qDebug() << entry.filePath() << ":" << entry.fileName();
-    }
+    if (ModelPageSupport::listFiles(dir, &paths) != 0)
+        return -1;
 
     QList<QString> names;
     for (const QString &path : std::as_const(paths)) {
@@ -179,14 +149,9 @@ void SR_settingqtwidgetsclass::set_SR01_models_scaled()
 
 void SR_settingqtwidgetsclass::directory_model_save()
 {
-    QFileDialog dialog(this);
-    dialog.setWindowTitle(tr("选择保存目录"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setDirectory(model_save_path);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-        return;
-    useModelFolder(dialog.selectedUrls().first().toLocalFile());
+    const QString path = ModelPageSupport::chooseFolder(this, tr("选择保存目录"), model_save_path);
+    if (!path.isEmpty())
+        useModelFolder(path);
 }
 
 void SR_settingqtwidgetsclass::useModelFolder(QString path)
@@ -208,6 +173,8 @@ void SR_settingqtwidgetsclass::verifyModel()
 {
     const QString name = sr01_selection_model_name;
     SR_ESRGAN_ncnn_Strategy strategy(nullptr);
+    if (verifyTimeoutMs > 0)
+        strategy.verifyTimeoutMs = verifyTimeoutMs;
     if (strategy.verifyModel(model_save_path, name)) {
         QMessageBox box(this);
         box.setText(tr("可加载模型") + "\n" + name);
@@ -299,6 +266,11 @@ void SR_settingqtwidgetsclass::onArchiveDownloaded(DownloadListOBJ *entry)
 {
     // The file the entry saved, wherever the folder pointed when it finished.
     const QString zipPath = entry->savePath + "/" + entry->name;
+    if (!QFileInfo(zipPath).isFile()) {
+        qDebug() << "没有压缩包" << zipPath; // the entry's row has said why
+        set_model_selection_comboBox();
+        return;
+    }
     try {
         QString error;
         const bool unpacked = unzip_process(zipPath, model_save_path, &error);

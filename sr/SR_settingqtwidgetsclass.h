@@ -45,6 +45,8 @@ public:
 
     // The time the unpacking tool may take, in milliseconds.
     int unpackTimeoutMs = 300000;
+    // The time the model's trial may take; 0 keeps the upscaling engine's own limit.
+    int verifyTimeoutMs = 0;
 
 private:
     void onArchiveDownloaded(DownloadListOBJ *entry);
