@@ -230,6 +230,15 @@ void TestSrEditor::modelListAndPick()
     QCOMPARE(child<QComboBox>(&second, "model_Instrumental_selection_comboBox")->currentIndex(), 0);
     QCOMPARE(task->modelName, QString("gone"));
     second.close();
+
+    // No model folder at all: an empty list and an unknown scale.
+    QSettings(ORGANIZATION_Name, APPLICATION_Name).remove(QSettings_KEY_SR_model_save_path);
+    SR_editQtWidgets third;
+    third.set_mytask(task.get());
+    QCOMPARE(child<QComboBox>(&third, "model_Instrumental_selection_comboBox")->count(), 0);
+    QCOMPARE(child<QLabel>(&third, "scaled_label")->text(), QString("未知"));
+    QCOMPARE(task->modelName, QString("gone"));
+    third.close();
 }
 
 void TestSrEditor::outputTypeClicks()
