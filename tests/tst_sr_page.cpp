@@ -153,9 +153,15 @@ void TestSrPage::dropAddsFilesAndListsTheRefused()
     QVERIFY(!page.findChild<QWidget *>("Drag_ui_widget")->isVisible());
     QVERIFY(page.findChild<SR_TaskQListWidget *>("listWidget")->isVisible());
 
+    // A drop on the list reaches the page.
+    auto *list = page.findChild<SR_TaskQListWidget *>("listWidget");
+    drop(list->viewport(), {QUrl::fromLocalFile(image)});
+    QCOMPARE(page.tasks.size(), size_t(3));
+    QCOMPARE(list->currentRow(), 2);
+
     // Only non-local URLs: nothing added, no box.
     drop(&page, {QUrl("https://example.com/other.png")});
-    QCOMPARE(page.tasks.size(), size_t(2));
+    QCOMPARE(page.tasks.size(), size_t(3));
     QCOMPARE(catcher.boxes.size(), 1);
 }
 
