@@ -5,7 +5,6 @@
 #include "TestFixtures.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -25,17 +24,10 @@ private slots:
         QVERIFY(QFile::exists(exe));
         QVERIFY(QFile::exists(models + "/realesrgan-x4plus.bin"));
 
-        // The upscaler names its Vulkan device before it looks for the model.
         QTemporaryDir scratch;
-        const QString picture = TestFixtures::makeImage(scratch.path(), "probe.png", 8, 8);
-        QProcess probe;
-        probe.setProcessChannelMode(QProcess::MergedChannels);
-        probe.start(exe, {"-i", picture, "-o", scratch.filePath("out.png"), "-m",
-                          scratch.filePath("no-models"), "-n", "none", "-f", "png"});
-        QVERIFY(probe.waitForFinished(60000));
-        const QString output = QString::fromLocal8Bit(probe.readAll());
-        if (!output.contains("queueC=") || output.contains("vkCreateInstance failed"))
-            QSKIP("Vulkan is unavailable to the upscaler");
+        const QString problem = TestFixtures::upscalerVulkanProblem(exe, scratch.path());
+        if (!problem.isEmpty())
+            QSKIP(qPrintable(problem));
 
         QSettings store(ORGANIZATION_Name, APPLICATION_Name);
         store.setValue(QSettings_KEY_SR_model_save_path, models);
