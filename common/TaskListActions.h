@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QListWidget>
+#include <QPointer>
 #include <QString>
 
 #include <algorithm>
@@ -88,10 +89,11 @@ public:
             }
             editors.closeEditorOf(task);
             QListWidgetItem *entry = view.item(row);
-            QWidget *widget = view.itemWidget(entry);
+            // The view may have released the row widget already (deleteLater).
+            const QPointer<QWidget> widget = view.itemWidget(entry);
             view.removeItemWidget(entry);
             delete view.takeItem(row);
-            delete widget;
+            delete widget.data();
             tasks.erase(tasks.begin() + row);
             deleted << row;
             removed(row);
