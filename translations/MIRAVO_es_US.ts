@@ -160,6 +160,10 @@
         <translation>Error! Composition of video files failed</translation>
     </message>
     <message>
+        <source>错误!放大结果是一片纯色,模型可能已损坏</source>
+        <translation>Error! The upscaled picture is one plain colour; the model may be broken</translation>
+    </message>
+    <message>
         <source>错误!最后处理失败</source>
         <translation>Error! Last processing failed</translation>
     </message>
