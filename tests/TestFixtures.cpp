@@ -220,3 +220,21 @@ char TestFixtures::stateLetter(int state)
         return '?';
     }
 }
+
+QString TestFixtures::upscalerVulkanProblem(const QString &exe, const QString &scratch)
+{
+    // Without a model the upscaler still sets up its Vulkan device, which takes well under a
+    // second: its device line tells whether Vulkan is there at all.
+    const QString picture = makeImage(scratch, "probe.png", 8, 8);
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(exe, {"-i", picture, "-o", QDir(scratch).filePath("probe-out.png"), "-m",
+                      QDir(scratch).filePath("no-models"), "-n", "none", "-f", "png"});
+    if (!probe.waitForFinished(60000))
+        return "the upscaler's probe did not finish";
+    const QString output = QString::fromLocal8Bit(probe.readAll());
+    if (!output.contains("queueC=") || output.contains("vkCreateInstance failed") ||
+        output.contains("invalid gpu device"))
+        return "Vulkan is unavailable to the upscaler: " + output.simplified().left(300);
+    return {};
+}

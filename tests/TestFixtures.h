@@ -52,4 +52,8 @@ public:
 
     // One letter per task state, for compact expectations: W, S, F, C, E, or '?'.
     static char stateLetter(int state);
+
+    // Why the real upscaler at exe cannot run here (no Vulkan device), or an empty text when it
+    // can; scratch is a folder for its probe files.
+    static QString upscalerVulkanProblem(const QString &exe, const QString &scratch);
 };

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,18 +44,7 @@ void TestSrRealUpscaler::initTestCase()
     const QString exe = SR_ESRGAN_ncnn_Strategy::defaultUpscalerPath();
     QVERIFY2(QFile::exists(exe), qPrintable(exe));
 
-    // Without a model the upscaler still sets up its Vulkan device, which takes well under a
-    // second: its device line tells whether Vulkan is there at all.
-    const QString picture = TestFixtures::makeImage(m_root.path(), "probe.png", 8, 8);
-    QProcess probe;
-    probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start(exe, {"-i", picture, "-o", m_root.filePath("probe-out.png"), "-m",
-                      m_root.filePath("no-models"), "-n", "none", "-f", "png"});
-    QVERIFY(probe.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(probe.readAll());
-    if (!output.contains("queueC=") || output.contains("vkCreateInstance failed") ||
-        output.contains("invalid gpu device"))
-        m_skip = "Vulkan is unavailable to the upscaler: " + output.simplified().left(300);
+    m_skip = TestFixtures::upscalerVulkanProblem(exe, m_root.path());
 }
 
 void TestSrRealUpscaler::init()

@@ -2,6 +2,139 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>AVS_SettingQtWidgetsClass</name>
+    <message>
+        <source>必须选择模型(2个均要选择),软件才能正常工作
+
+分离背景音模型通常选择instrumental.onnx
+分离人声音模型通常选择vocals.onnx
+没有模型文件可以通过下面自动下载来获取模型文件</source>
+        <translation>The model must be selected (both must be selected) for the software to work properly
+
+Separate the background sound model usually choose instrumental.onnx
+Separate human voice model usually choose vocals.onnx
+No model files can be obtained by automatically downloading below</translation>
+    </message>
+    <message>
+        <source>自动下载模型</source>
+        <translation>Download models automatically</translation>
+    </message>
+    <message>
+        <source>安装教程：下载模型 -&gt; 刷新 -&gt; 加载模型</source>
+        <translation>Installation tutorial: download model -&gt; refresh -&gt; load model</translation>
+    </message>
+    <message>
+        <source>手动下载模型</source>
+        <translation>Manually download the model</translation>
+    </message>
+    <message>
+        <source>跳转网页下载</source>
+        <translation>Jump to the web page to download</translation>
+    </message>
+    <message>
+        <source>使用教程:
+1,到网页下载模型.
+2,复制模型文件到模型储存位置
+3,选择下载的模型 
+4,验证模型是否可用</source>
+        <translation>Tutorial:
+1, Go to the website to download the model.
+2, Copy the model file to the model storage location
+3, Select the downloaded model
+4, Verify that the model is available</translation>
+    </message>
+    <message>
+        <source>模型存储位置：</source>
+        <translation>Model storage location:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>choose</translation>
+    </message>
+    <message>
+        <source>显示存储位置</source>
+        <translation>show storage location</translation>
+    </message>
+    <message>
+        <source>模型设置</source>
+        <translation>model settings</translation>
+    </message>
+    <message>
+        <source>分离背景音模型:</source>
+        <translation>Separate background sound model:</translation>
+    </message>
+    <message>
+        <source>分离人声音模型:</source>
+        <translation>Separate human voice model:</translation>
+    </message>
+    <message>
+        <source>加载模型</source>
+        <translation>load model</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>refresh</translation>
+    </message>
+    <message>
+        <source>验证是否可用</source>
+        <translation>Verify availability</translation>
+    </message>
+    <message>
+        <source>默认分离类型:</source>
+        <translation>Default separation type:</translation>
+    </message>
+    <message>
+        <source>背景</source>
+        <translation>Background music</translation>
+    </message>
+    <message>
+        <source>人声</source>
+        <translation>vocal</translation>
+    </message>
+    <message>
+        <source>默认输出文件格式:</source>
+        <translation>Default output file format:</translation>
+    </message>
+    <message>
+        <source>跟随输入</source>
+        <translation>follow input</translation>
+    </message>
+    <message>
+        <source>选择保存目录</source>
+        <translation>Select save directory</translation>
+    </message>
+    <message>
+        <source>加载失败</source>
+        <translation>Failed to load</translation>
+    </message>
+    <message>
+        <source>没有关联对象.
+无需加载加载...</source>
+        <translation>There are no associated objects.
+No need to load load...</translation>
+    </message>
+    <message>
+        <source>正在分离,请在分离结束后再加载模型.</source>
+        <translation>A separation is running. Load the models after it has finished.</translation>
+    </message>
+    <message>
+        <source>加载成功</source>
+        <translation>loaded successfully</translation>
+    </message>
+    <message>
+        <source>(没有选择模型)</source>
+        <translation>(no model chosen)</translation>
+    </message>
+    <message>
+        <source>不可加载模型</source>
+        <translation>Cannot load model</translation>
+    </message>
+    <message>
+        <source>可加载模型</source>
+        <translation>loadable model</translation>
+    </message>
+</context>
+<context>
     <name>AVS_TaskCustomItem</name>
     <message>
         <source>未知状态</source>
@@ -53,6 +186,21 @@
     <message>
         <source>模型下载失败</source>
         <translation>The model download failed</translation>
+    </message>
+</context>
+<context>
+    <name>General_settings_Widgets</name>
+    <message>
+        <source>恢复默认设置</source>
+        <translation>restore default settings</translation>
+    </message>
+    <message>
+        <source>重置成功!请重启软件</source>
+        <translation>Reset successful! Please restart the software</translation>
+    </message>
+    <message>
+        <source>重置失败!设置无法写入:</source>
+        <translation>Reset failed! The settings could not be written:</translation>
     </message>
 </context>
 <context>
@@ -181,6 +329,184 @@
     <message>
         <source>未知错误</source>
         <translation>Unknown error</translation>
+    </message>
+</context>
+<context>
+    <name>SR_settingqtwidgetsclass</name>
+    <message>
+        <source>超分辨率引擎1</source>
+        <translation>Super Resolution Engine 1</translation>
+    </message>
+    <message>
+        <source>没有模型文件可以通过下面自动下载来获取模型文件
+
+推理模型简介:
+realesr-animevideov3-x2 — 适用于动漫的图片和视频
+realesr-animevideov3-x3 — 适用于动漫的图片和视频
+realesr-animevideov3-x4 — 适用于动漫的图片和视频
+realesrgan-x4plus-anime — 适用于动漫的图片和视频
+realesrgan-x4plus — 适用于正常照片和视频
+感谢开源项目: https://github.com/xinntao/Real-ESRGAN 对本引擎提供的帮助和参考</source>
+        <translation>No model files can be obtained by automatically downloading the following
+
+Inference Model Introduction:
+realesr-animevideov3-x2 — Images and videos for anime
+realesr-animevideov3-x3 — Images and videos for anime
+realesr-animevideov3-x4 — Images and videos for anime
+realesrgan-x4plus-anime — Pictures and videos for anime
+realesrgan-x4plus — for normal photos and videos
+Thanks to the open source project: https://github.com/xinntao/Real-ESRGAN for the help and reference provided by this engine</translation>
+    </message>
+    <message>
+        <source>自动下载模型</source>
+        <translation>Download models automatically</translation>
+    </message>
+    <message>
+        <source>安装教程：下载模型 -&gt; 刷新 -&gt; 加载模型</source>
+        <translation>Installation tutorial: download model -&gt; refresh -&gt; load model</translation>
+    </message>
+    <message>
+        <source>手动下载模型</source>
+        <translation>Manually download the model</translation>
+    </message>
+    <message>
+        <source>跳转网页下载</source>
+        <translation>Jump to the web page to download</translation>
+    </message>
+    <message>
+        <source>使用教程:
+1,到网页下载模型.
+2,复制模型文件到模型储存位置(文件名称必须为models)
+3,选择下载的模型 
+4,验证模型是否可用</source>
+        <translation>Tutorial:
+1, Go to the website to download the model.
+2. Copy the model file to the model storage location (the file name must be models)
+3, Select the downloaded model
+4, Verify that the model is available</translation>
+    </message>
+    <message>
+        <source>模型存储位置：</source>
+        <translation>Model storage location:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>choose</translation>
+    </message>
+    <message>
+        <source>显示存储位置</source>
+        <translation>show storage location</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;.AppleSystemUIFont&apos;; font-size:13pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;必须放在名称为&lt;span style=&quot; font-weight:700; color:#ff2600;&quot;&gt;models&lt;/span&gt;的文件夹下&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;.AppleSystemUIFont&apos;; font-size:13pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;must be placed under the name &lt;span style=&quot; font-weight:700; color:#ff2600;&quot;&gt;models&lt;/span&gt; under the folder&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>模型设置:</source>
+        <translation>Model settings:</translation>
+    </message>
+    <message>
+        <source>默认推理模型:</source>
+        <translation>Default inference model:</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>refresh</translation>
+    </message>
+    <message>
+        <source>验证是否可用</source>
+        <translation>Verify availability</translation>
+    </message>
+    <message>
+        <source>模型放大倍数:</source>
+        <translation>Model magnification:</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>视频默认输出文件格式:</source>
+        <translation>Video default output file format:</translation>
+    </message>
+    <message>
+        <source>跟随输入</source>
+        <translation>follow input</translation>
+    </message>
+    <message>
+        <source>图片默认输出类型:</source>
+        <translation>Image default output type:</translation>
+    </message>
+    <message>
+        <source>提醒</source>
+        <translation>remind</translation>
+    </message>
+    <message>
+        <source>选择保存目录</source>
+        <translation>Select save directory</translation>
+    </message>
+    <message>
+        <source>可加载模型</source>
+        <translation>loadable model</translation>
+    </message>
+    <message>
+        <source>不可加载模型</source>
+        <translation>Cannot load model</translation>
+    </message>
+    <message>
+        <source>模型压缩包不存在:</source>
+        <translation>The model archive does not exist:</translation>
+    </message>
+    <message>
+        <source>压缩包含有不安全的条目,已拒绝解压:</source>
+        <translation>The archive holds an unsafe entry and was not unpacked:</translation>
+    </message>
+    <message>
+        <source>解压超时:</source>
+        <translation>Unpacking timed out:</translation>
+    </message>
+    <message>
+        <source>压缩包中没有模型文件(.bin/.param):</source>
+        <translation>The archive holds no model files (.bin/.param):</translation>
+    </message>
+    <message>
+        <source>无法把模型文件放入模型文件夹:</source>
+        <translation>The model files could not be put into the model folder:</translation>
+    </message>
+    <message>
+        <source>解压失败:</source>
+        <translation>Unpacking failed:</translation>
+    </message>
+    <message>
+        <source>解压失败</source>
+        <translation>Unpacking failed</translation>
+    </message>
+</context>
+<context>
+    <name>SettingSpanelQtWidgetsClassClass</name>
+    <message>
+        <source>设置</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>通用设置</source>
+        <translation>General settings</translation>
+    </message>
+    <message>
+        <source>音乐分离设置</source>
+        <translation>Music Separation Settings</translation>
+    </message>
+    <message>
+        <source>超分辨率设置</source>
+        <translation>Super Resolution Settings</translation>
     </message>
 </context>
 <context>
