@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "QuitOnSignal.h"
 #include "StartUp.h"
 
 #include <QApplication>
@@ -17,6 +18,9 @@ int main(int argc, char *argv[])
 
     app.setWindowIcon(QIcon(QStringLiteral(":/new/1_1image/Resource/image/App Store-512@2x.png")));
 
+    // SIGTERM and SIGINT end the event loop like closing the window, so the normal shutdown
+    // stops the workers and removes temporary files.
+    QuitOnSignal quitOnSignal;
     MainWindow window;
     window.show();
     return app.exec();

@@ -6,7 +6,9 @@
 #include "FFMPEG_Strategy.h"
 #include "LargeBuffers.h"
 #include "OperationCanceledException.h"
+#include "OutputFolder.h"
 #include "StftPlan.h"
+#include "TaskFiles.h"
 #include "WavFileWriter.h"
 
 #include <QDebug>
@@ -177,7 +179,7 @@ void AVS_MDXNet_ONNX_Strategy::setProgress(AVS_Task &task, float a, float b, flo
         task.set_stateCancel();
         throw OperationCanceledException("Operation canceled.");
     }
-    const double count = std::max<size_t>(1, task.modelTypes.size());
+    const double count = double(stemCount(task));
     const double share = (0.8 * double(c) + 0.1 * double(b)) + 0.1 * double(d);
     task.setProgress(share * double(a) / count + progressBase);
 }
@@ -268,6 +270,12 @@ void AVS_MDXNet_ONNX_Strategy::run_oxxn(Ort::Session *session, Spectrogram &firs
     inferFrames(*session, F, T, a, b);
 }
 
+size_t AVS_MDXNet_ONNX_Strategy::stemCount(const AVS_Task &task) const
+{
+    // During processTask the stems read at its start; an editor may change the record.
+    return std::max<size_t>(1, m_running.load() ? m_stemCount : task.modelTypes.size());
+}
+
 void AVS_MDXNet_ONNX_Strategy::failInference(AVS_Task &task, const std::string &text)
 {
     errorMessage = text;
@@ -328,7 +336,7 @@ void AVS_MDXNet_ONNX_Strategy::run(AVS_Task &task, Ort::Session *session,
 
     const size_t pairs = n / 2;
     const double base = progressBase;
-    const double stems = std::max<size_t>(1, task.modelTypes.size());
+    const double stems = double(stemCount(task));
     for (size_t p = 0; p < pairs; ++p) {
         progressBase = base + double(p) / (double(pairs) * stems);
         std::vector<double> left = std::move(storage[2 * p]), right = std::move(storage[2 * p + 1]);
@@ -442,16 +450,35 @@ void AVS_MDXNet_ONNX_Strategy::processTask(TaskBasis &taskBasis)
     task.set_stateStart();
     task.setProgress(0.01);
     progressBase = 0.0;
-    if (task.inTimeMs >= task.outTimeMs) {
-        failTask(task, "错误!开始时间必须早于结束时间");
+    // The inputs are read once: an editor may change the record while the task runs.
+    AVS_Task job;
+    {
+        const auto lock = task.lockInputs();
+        job = task;
+    }
+    m_stemCount = job.modelTypes.size();
+    if (job.inTimeMs >= job.outTimeMs) {
+        failTask(task, QT_TRANSLATE_NOOP("QObject", "错误!开始时间必须早于结束时间"));
+        return;
+    }
+    // Folder and input problems end the task before any decoding.
+    OutputFolder output;
+    QString problem = TaskFiles::checkInput(job.getUrl());
+    if (problem.isEmpty() && !output.open(job.outDir))
+        problem = output.error();
+    if (problem.isEmpty())
+        problem = TaskFiles::checkTemporaryFolder();
+    if (!problem.isEmpty()) {
+        task.set_stateError();
+        task.setOutInfo(problem.toStdString());
         return;
     }
     if (!loader)
         throw std::logic_error("the engine has no audio loader");
     std::vector<std::vector<double>> channels =
-        loader->loadFile(task.getUrl(), task.inTimeMs, task.outTimeMs);
+        loader->loadFile(job.getUrl(), job.inTimeMs, job.outTimeMs);
     if (channels.empty() || channels[0].empty()) {
-        failTask(task, "错误!所选范围内没有声音");
+        failTask(task, QT_TRANSLATE_NOOP("QObject", "错误!所选范围内没有声音"));
         return;
     }
     saver = &m_wavSaver;
@@ -461,20 +488,18 @@ void AVS_MDXNet_ONNX_Strategy::processTask(TaskBasis &taskBasis)
     runner.stopFlag = &m_abortChildren;
     ffmpegRunner = &runner;
 
-    const double step = task.modelTypes.empty() ? 0.0 : 1.0 / double(task.modelTypes.size());
-    const std::vector<AVS_MDXNet_Models_Type> stems = task.modelTypes;
+    const double step = job.modelTypes.empty() ? 0.0 : 1.0 / double(job.modelTypes.size());
     std::vector<std::vector<double>> stem; // its storage serves every stem of the task
-    for (AVS_MDXNet_Models_Type type : stems) {
+    for (AVS_MDXNet_Models_Type type : job.modelTypes) {
         if (task.getState() != TaskState::Start)
             break;
         const Session model = session(type); // held for the whole stem
         if (!model) {
-            failTask(task, "错误!分离模型没有加载");
+            failTask(task, QT_TRANSLATE_NOOP("QObject", "错误!分离模型没有加载"));
             break;
         }
         run(task, model.get(), channels, stem);
-        std::string suffix = type == Vocals ? "_Vocals" : "_Instrumental";
-        savefileFmpeg(task, stem, suffix);
+        writeStem(task, job, output, stem, type == Vocals ? "_Vocals" : "_Instrumental");
         progressBase += step;
     }
     task.set_stateFinished();
@@ -486,20 +511,41 @@ bool AVS_MDXNet_ONNX_Strategy::savefileFmpeg(AVS_Task &task,
 {
     if (task.getState() != TaskState::Start)
         return false;
-    const std::string finalPath =
-        TaskBasis::getAvailableFilePath(task.outDir, task.getName() + suffix, task.outSuffix);
-    AVS_SaveParams params{true, finalPath, &channels, 44100};
+    AVS_Task job;
+    {
+        const auto lock = task.lockInputs();
+        job = task;
+    }
+    OutputFolder output;
+    if (!output.open(job.outDir)) {
+        task.set_stateError();
+        task.setOutInfo(output.error().toStdString());
+        return false;
+    }
+    return writeStem(task, job, output, channels, suffix);
+}
+
+bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, OutputFolder &output,
+                                         std::vector<std::vector<double>> &channels,
+                                         const std::string &suffix)
+{
+    if (task.getState() != TaskState::Start)
+        return false;
+    // ffmpeg writes into the work folder; the result then takes a free name in the output
+    // folder, so nothing there is ever replaced.
+    const QString target = output.workPath(job.outSuffix);
 
     QTemporaryFile temp;
     temp.setFileTemplate(temp.fileTemplate() + ".wav");
     if (!temp.open()) {
         task.set_stateError();
+        task.setOutInfo(TaskFiles::checkTemporaryFolder().toStdString());
         return false;
     }
     temp.close();
 
     WavFileWriter writer;
-    writer.sampleRate = params.sampleRate;
+    writer.sampleRate = 44100;
     // The writer takes the channels for the write and gives them back: no copy of the stem.
     const bool lent = !channels.empty();
     if (lent)
@@ -509,18 +555,17 @@ bool AVS_MDXNet_ONNX_Strategy::savefileFmpeg(AVS_Task &task,
     if (lent)
         writer.samples.swap(channels);
     if (!saved) {
-        failTask(task, "错误!音频保存失败");
+        failTask(task, QT_TRANSLATE_NOOP("QObject", "错误!音频保存失败"));
         return false;
     }
 
-    const QString target = QString::fromStdString(finalPath);
-    const QString suffixText = QString::fromStdString(task.outSuffix);
+    const QString suffixText = QString::fromStdString(job.outSuffix);
     QStringList args{"-i", temp.fileName()};
-    if (task.mediaType == TaskMediaType::Video && suffixText != "mp3" && suffixText != "wav" &&
+    if (job.mediaType == TaskMediaType::Video && suffixText != "mp3" && suffixText != "wav" &&
         suffixText != "ogg") {
-        args << "-ss" << QString::number(task.inTimeMs / 1000.0, 'f', 3) << "-to"
-             << QString::number(task.outTimeMs / 1000.0, 'f', 3) << "-i"
-             << QString::fromStdString(task.getUrl()) << "-map"
+        args << "-ss" << QString::number(job.inTimeMs / 1000.0, 'f', 3) << "-to"
+             << QString::number(job.outTimeMs / 1000.0, 'f', 3) << "-i"
+             << QString::fromStdString(job.getUrl()) << "-map"
              << "0:a:0"
              << "-map"
              << "1:v:0"
@@ -540,16 +585,23 @@ bool AVS_MDXNet_ONNX_Strategy::savefileFmpeg(AVS_Task &task,
     }
     runner->runProcess(args, 2);
     if (runner->success) {
-        task.addOutFile(finalPath);
-        return true;
+        const std::string finalPath = output.place(target, job.getName(), suffix, job.outSuffix);
+        if (!finalPath.empty()) {
+            task.addOutFile(finalPath);
+            return true;
+        }
+        QFile::remove(target);
+        task.set_stateError();
+        task.setOutInfo(output.error().toStdString());
+        return false;
     }
-    // The path was free before the run: whatever is there now is ffmpeg's unfinished output.
+    // Only the work folder's file is removed: it is ffmpeg's unfinished output for us.
     QFile::remove(target);
     if (runner->canceled) {
         task.set_stateCancel();
         throw OperationCanceledException("Operation canceled.");
     }
-    failTask(task, "错误!视频文件合成失败");
+    failTask(task, QT_TRANSLATE_NOOP("QObject", "错误!视频文件合成失败"));
     return false;
 }
 
@@ -558,14 +610,25 @@ bool AVS_MDXNet_ONNX_Strategy::savefile(AVS_Task &task, std::vector<std::vector<
 {
     if (task.getState() != TaskState::Start)
         return false;
-    const std::string path =
-        TaskBasis::getAvailableFilePath(task.outDir, task.getName() + suffix, "wav");
-    AVS_SaveParams params{true, path, &channels, 44100};
-    if (saver && saver->save(params)) {
-        task.addOutFile(path);
-        return true;
+    AVS_Task job;
+    {
+        const auto lock = task.lockInputs();
+        job = task;
+    }
+    // Written in the work folder, then placed under a free name: nothing is replaced.
+    OutputFolder output;
+    if (output.open(job.outDir)) {
+        const QString written = output.workPath("wav");
+        AVS_SaveParams params{true, written.toStdString(), &channels, 44100};
+        if (saver && saver->save(params)) {
+            const std::string path = output.place(written, job.getName(), suffix, "wav");
+            if (!path.empty()) {
+                task.addOutFile(path);
+                return true;
+            }
+        }
     }
     task.set_stateError();
-    task.setOutInfo("File save failed");
+    task.setOutInfo(output.error().isEmpty() ? "File save failed" : output.error().toStdString());
     return false;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class FFMPEG_Strategy;
+class OutputFolder;
 
 // The MDX-Net separation engine: two ONNX models (Instrumental, Vocals) run over the spectrogram
 // of a task's decoded range, chunk by chunk, and each stem is written through ffmpeg.
@@ -98,9 +99,16 @@ private:
     ModelLoad loadInto(Session &slot, const std::string &path);
     void failInference(AVS_Task &task, const std::string &text);
     void failTask(AVS_Task &task, const char *text);
+    // The output step on the inputs read at the task's start; the result is placed through
+    // output.
+    bool writeStem(AVS_Task &task, const AVS_Task &job, OutputFolder &output,
+                   std::vector<std::vector<double>> &channels, const std::string &suffix);
+    // Stems of the task for the progress share, at least 1.
+    size_t stemCount(const AVS_Task &task) const;
 
     mutable std::mutex m_sessionMutex;
     std::atomic<bool> m_running{false};
+    size_t m_stemCount = 0;                   // stems of the task in hand
     std::atomic<bool> m_abortChildren{false}; // the runner's stop flag: set by killChildren()
     std::vector<float> m_inputBuffer;
     std::vector<float> m_outputBuffer;

@@ -1,5 +1,8 @@
 #include "AVS_OnnxRuntime.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <climits>
 #include <vector>
 
@@ -41,7 +44,16 @@ bool AVS_OnnxRuntime::usableSizes(int64_t F, int64_t T)
 Ort::Env &AVS_OnnxRuntime::env()
 {
     // Never destroyed: sessions of objects that outlive static destruction stay valid.
-    static Ort::Env *environment = new Ort::Env(ORT_LOGGING_LEVEL_WARNING, "");
+    static Ort::Env *environment = [] {
+        // The runtime's telemetry leaves "mat-debug-<pid>.log" and ".ses" files in the
+        // temporary folder of every process that loads it; it reads this switch when the
+        // environment is made.
+        if (qEnvironmentVariableIsEmpty("ORT_DISABLE_TELEMETRY"))
+            qputenv("ORT_DISABLE_TELEMETRY", QByteArrayLiteral("1"));
+        auto *made = new Ort::Env(ORT_LOGGING_LEVEL_WARNING, "");
+        made->DisableTelemetryEvents();
+        return made;
+    }();
     return *environment;
 }
 

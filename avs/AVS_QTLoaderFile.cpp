@@ -6,6 +6,7 @@
 #include <QAudioDecoder>
 #include <QDebug>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMetaEnum>
 #include <QTimer>
 #include <QUrl>
@@ -15,6 +16,7 @@
 
 namespace {
 const char *const openFailure = "Failed to open audio file!";
+const char *const interrupted = "Audio decoding was interrupted!";
 
 // Sample index of a time in milliseconds (44.1 samples per ms, rounded down).
 int64_t sampleAt(long long ms)
@@ -35,6 +37,12 @@ std::vector<std::vector<double>> AVS_QTLoaderFile::decoderAudio(std::string path
     GstSinkRanks::keepQtSinksOutOfAutoplug();
     QObject owner; // deletes the decoder on every way out
     auto *decoder = new QAudioDecoder(&owner);
+    // A FIFO or a device would block the decoder in open() for ever.
+    const QFileInfo input(QString::fromStdString(path));
+    if (input.exists() && !input.isFile()) {
+        qDebug() << "Failed to open audio file" << input.filePath();
+        throw std::runtime_error(openFailure);
+    }
     decoder->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
     if (decoder->error() != QAudioDecoder::NoError) {
         qDebug() << "Failed to open audio file";
@@ -98,6 +106,10 @@ std::vector<std::vector<double>> AVS_QTLoaderFile::decoderAudio(std::string path
     decoder->stop();
     if (failed)
         throw std::runtime_error(openFailure);
+    // The thread's loops were told to quit from outside (a shutdown): what came so far is
+    // not the whole range.
+    if (!ended)
+        throw std::runtime_error(interrupted);
 
     auto result = range.take();
     const std::size_t frames = result.empty() ? 0 : result[0].size();

@@ -56,6 +56,17 @@ template<typename Task> void fillAccepted(Task &task, const QString &path, qint6
     task.set_stateWaiting();
 }
 
+// A FIFO or a device would block the player, the image loader and ffmpeg in open().
+bool isRegularFile(const QUrl &url)
+{
+    const QFileInfo info(url.path(QUrl::FullyDecoded));
+    if (info.exists() && !info.isFile()) {
+        qDebug() << "不是普通文件" << info.filePath();
+        return false;
+    }
+    return true;
+}
+
 QString timeText(qint64 ms)
 {
     return SRTQTime(ms).toString(QStringLiteral("hh:mm:ss"));
@@ -64,6 +75,8 @@ QString timeText(qint64 ms)
 
 bool AVS_Task_QTtool::if_hasVideo(AVS_Task &task, QUrl url)
 {
+    if (!isRegularFile(url))
+        return false;
     QMediaPlayer player;
     QVideoSink sink;
     player.setVideoOutput(&sink);
@@ -114,6 +127,8 @@ bool AVS_Task_QTtool::if_hasVideo(AVS_Task &task, QUrl url)
 
 bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
 {
+    if (!isRegularFile(url))
+        return false;
     const QString path = url.path(QUrl::FullyDecoded);
     const QFileInfo info(path);
     QSize size;

@@ -1,5 +1,7 @@
 #include "FFMPEG_Strategy.h"
 
+#include "ChildProcess.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -58,6 +60,7 @@ FFMPEG_Strategy::FFMPEG_Strategy(QObject *parent)
     , process(new QProcess(this))
     , ffmpegPath(defaultFfmpegPath())
 {
+    ChildProcess::dieWithParent(*process);
     connect(process, &QProcess::readyReadStandardError, this,
             &FFMPEG_Strategy::onReadyReadStandardError);
     // Nothing reads the conversion's standard output; drop it so it cannot pile up.
@@ -170,6 +173,7 @@ void FFMPEG_Strategy::parseChunk(const QString &chunk)
 bool FFMPEG_Strategy::loadFile_sync(QString path)
 {
     QProcess probe;
+    ChildProcess::dieWithParent(probe);
     probe.setProcessChannelMode(QProcess::SeparateChannels);
     probe.start(ffmpegPath,
                 {"-i", path, "-vf", "select='eq(n,1)',scale=w=160:h=90", "-vframes", "1", "-f",
@@ -227,6 +231,7 @@ QImage FFMPEG_Strategy::ThumbnailImage(int, int)
 void FFMPEG_Strategy::loadFfmpegBin()
 {
     QProcess child;
+    ChildProcess::dieWithParent(child);
     child.start(ffmpegPath, {"-version"});
     if (!child.waitForStarted(-1))
         return;

@@ -1,5 +1,7 @@
 #include "TaskBasis.h"
 
+#include "TaskFiles.h"
+
 #include <filesystem>
 
 TaskBasis::TaskBasis(const std::string &name, const std::string &description)
@@ -107,8 +109,18 @@ bool TaskBasis::fileExists(const std::string &path)
 std::string TaskBasis::getAvailableFilePath(const std::string &dir, const std::string &name,
                                             const std::string &ext)
 {
-    std::string candidate = dir + "/" + name + "." + ext;
-    for (int n = 1; fileExists(candidate); ++n)
-        candidate = dir + "/" + name + "_" + std::to_string(n) + "." + ext;
-    return candidate;
+    for (int n = 0; n < TaskFiles::maxTries; ++n) {
+        const std::string candidate = TaskFiles::candidate(dir, name, "", ext, n);
+        if (candidate.empty())
+            return {};
+        switch (TaskFiles::look(candidate)) {
+        case TaskFiles::Free:
+            return candidate;
+        case TaskFiles::Taken:
+            continue;
+        case TaskFiles::Failed:
+            return {};
+        }
+    }
+    return {};
 }

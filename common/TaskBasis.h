@@ -53,7 +53,9 @@ public:
     // dangling symbolic link.
     static bool fileExists(const std::string &path);
     // dir + "/" + name + "." + ext, or with "_1", "_2", ... appended to the name: the first
-    // path at which nothing exists.
+    // path at which nothing exists (TaskFiles::candidate; a too long name is shortened).
+    // Empty when a path cannot be looked at (a folder that cannot be searched) or no name is
+    // free within TaskFiles::maxTries. Engines place their results with OutputFolder instead.
     static std::string getAvailableFilePath(const std::string &dir, const std::string &name,
                                             const std::string &ext);
 

@@ -1,9 +1,11 @@
 #include "SR_ESRGAN_ncnn_Strategy.h"
 
+#include "ChildProcess.h"
 #include "FFMPEG_Strategy.h"
 #include "Globals.h"
 #include "OperationCanceledException.h"
 #include "SR_Task.h"
+#include "TaskFiles.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -78,6 +80,7 @@ SR_ESRGAN_ncnn_Strategy::SR_ESRGAN_ncnn_Strategy(QObject *parent)
     , ffmpeg(new FFMPEG_Strategy(this))
 {
     qDebug() << "加载SR模块";
+    ChildProcess::dieWithParent(*process);
     connect(process, &QProcess::readyReadStandardError, this,
             &SR_ESRGAN_ncnn_Strategy::onReadyReadStandardError);
     // The upscaler's standard output is not used; drop it so the pipe cannot fill up.
@@ -280,7 +283,26 @@ void SR_ESRGAN_ncnn_Strategy::processTask(TaskBasis &base)
         ~FolderGuard() { engine->dropFolders(); }
     } guard{this};
 
-    const bool prepared = file_loadProcess(current);
+    // The inputs are read once: an editor may change the record while the task runs.
+    SR_Task job;
+    {
+        const auto lock = current.lockInputs();
+        job = current;
+    }
+    // Folder and input problems end the task before any work.
+    QString problem = TaskFiles::checkInput(job.url);
+    if (problem.isEmpty() && !m_output.open(job.outDir))
+        problem = m_output.error();
+    if (problem.isEmpty())
+        problem = TaskFiles::checkTemporaryFolder();
+    if (!problem.isEmpty()) {
+        fail(problem);
+        qDebug() << "失败" << problem;
+        task = nullptr;
+        return;
+    }
+
+    const bool prepared = file_loadProcess(job);
     if (!inDir) {
         // Nothing to work on: the task is already in Error.
         qDebug() << "失败" << QString::fromStdString(current.getOutInfo());
@@ -288,9 +310,16 @@ void SR_ESRGAN_ncnn_Strategy::processTask(TaskBasis &base)
         return;
     }
 
-    const bool produced = prepared && runUpscaler(current) && file_outProcess(current);
+    const bool produced = prepared && runUpscaler(job) && file_outProcess(job);
     if (produced && QFileInfo(m_finalPath).size() > 0) {
-        current.setOutFiles({m_finalPath.toStdString()});
+        // The result takes a free name only now, so nothing in the output folder is replaced.
+        const std::string placed = m_output.place(m_finalPath, job.name, "", job.outSuffix);
+        if (!placed.empty()) {
+            current.setOutFiles({placed});
+        } else {
+            removePartialResult();
+            fail(m_output.error());
+        }
     } else {
         removePartialResult();
         fail(m_blank ? tr("错误!放大结果是一片纯色,模型可能已损坏") : tr("错误!最后处理失败"));
@@ -392,10 +421,9 @@ bool SR_ESRGAN_ncnn_Strategy::runUpscaler(SR_Task &current)
 
 bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
 {
-    if (current.outDir.empty() || !QFileInfo(QString::fromStdString(current.outDir)).isDir())
+    if (!m_output.isOpen())
         return false;
-    m_finalPath = QString::fromStdString(
-        TaskBasis::getAvailableFilePath(current.outDir, current.name, current.outSuffix));
+    m_finalPath = m_output.workPath(current.outSuffix);
 
     if (current.mediaType == TaskMediaType::Image) {
         const QString input = QString::fromStdString(current.url);
@@ -436,6 +464,7 @@ void SR_ESRGAN_ncnn_Strategy::probeSource(const SR_Task &current)
     m_frameRate.clear();
     m_audioCodec.clear();
     QProcess probe;
+    ChildProcess::dieWithParent(probe);
     probe.start(ffmpeg->ffmpegPath, {"-hide_banner", "-i", QString::fromStdString(current.url)});
     if (probe.waitForStarted(-1)) {
         probe.closeWriteChannel();
@@ -553,6 +582,7 @@ bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString
         return false;
     }
     QProcess child;
+    ChildProcess::dieWithParent(child);
     child.start(exePath, args, QIODevice::ReadWrite);
     if (!child.waitForFinished(verifyTimeoutMs)) {
         child.kill();
@@ -613,4 +643,5 @@ void SR_ESRGAN_ncnn_Strategy::dropFolders()
 {
     outDir.reset();
     inDir.reset();
+    m_output.close();
 }

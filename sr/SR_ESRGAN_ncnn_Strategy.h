@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputFolder.h"
 #include "SR_TaskProcessingStrategy.h"
 
 #include <QByteArray>
@@ -102,6 +103,9 @@ private:
     void removePartialResult();
     void dropFolders();
 
+    // The task's work folder in its output folder: m_finalPath lies in it until the result
+    // is placed under a free name.
+    OutputFolder m_output;
     std::unique_ptr<QTemporaryDir> inDir;
     std::unique_ptr<QTemporaryDir> outDir;
     QString m_finalPath;         // the final file while this task may have written part of it

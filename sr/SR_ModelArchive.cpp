@@ -1,5 +1,7 @@
 #include "SR_ModelArchive.h"
 
+#include "ChildProcess.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +27,7 @@ SR_ModelArchive::Result run(const QString &program, const QStringList &arguments
                             QByteArray *out)
 {
     QProcess process;
+    ChildProcess::dieWithParent(process);
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());

@@ -77,6 +77,7 @@ private slots:
     void rangeIsExact();
     void rangePastEnd();
     void workerThread();
+    void quitFromOutsideIsNoDecode();
     void convertedInputs_data();
     void convertedInputs();
     void videoWithoutSound();
@@ -154,6 +155,28 @@ void TestAudioLoader::rangePastEnd()
     AVS_QTLoaderFile loader;
     QVERIFY(loader.loadFile(m_ramp.toStdString(), 5000, 6000).empty());
     QVERIFY(loader.loadFile(m_ramp.toStdString(), 2000, 1000).empty());
+}
+
+// A shutdown quits every event loop of the worker thread, the decoder's among them: what came
+// so far is not the range, and must not pass for it.
+void TestAudioLoader::quitFromOutsideIsNoDecode()
+{
+    Channels channels;
+    QString failure;
+    QThread *thread = QThread::create([&] {
+        QTimer::singleShot(0, [] { QThread::currentThread()->quit(); });
+        try {
+            AVS_QTLoaderFile loader;
+            channels = loader.loadFile(m_ramp.toStdString(), 0, 3000);
+        } catch (const std::exception &e) {
+            failure = e.what();
+        }
+    });
+    thread->start();
+    QVERIFY(thread->wait(120000));
+    delete thread;
+    QCOMPARE(failure, QString("Audio decoding was interrupted!"));
+    QVERIFY(channels.empty());
 }
 
 void TestAudioLoader::workerThread()

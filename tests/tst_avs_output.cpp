@@ -1,4 +1,5 @@
 #include "AVS_MDXNet_ONNX_Strategy.h"
+#include "AVS_WAVFileSaveStrategy.h"
 #include "AvsTestSupport.h"
 #include "TestFixtures.h"
 
@@ -147,7 +148,10 @@ private slots:
         QCOMPARE(args[0], QString("-i"));
         QVERIFY(args[1].startsWith(m_tmp) && args[1].endsWith(".wav"));
         QCOMPARE(args.mid(2, middle.size()), middle);
-        QCOMPARE(args.last(), target);
+        // ffmpeg writes into the engine's work folder in the output folder; the result then
+        // takes the free name.
+        QVERIFY(args.last().startsWith(QString::fromStdString(task.outDir) + "/.miravo-"));
+        QVERIFY(args.last().endsWith("." + suffix));
         QCOMPARE(task.getOutFiles(), std::vector<std::string>{target.toStdString()});
         QCOMPARE(task.getState(), int(TaskState::Start));
         QCOMPARE(stem.size(), size_t(2)); // the caller's channels are given back
@@ -176,6 +180,28 @@ private slots:
         QVERIFY(engine.savefileFmpeg(task, stem, suffix));
         QCOMPARE(task.getOutFiles(),
                  std::vector<std::string>{(dir + "/song_Vocals_2.mp3").toStdString()});
+    }
+
+    // The direct WAV path places its file the same way: what is there stays.
+    void savefileKeepsWhatIsThere()
+    {
+        AVS_MDXNet_ONNX_Strategy engine;
+        AVS_WAVFileSaveStrategy wavSaver;
+        engine.saver = &wavSaver;
+        AVS_Task task = makeTask(TaskMediaType::Audio, "mp3");
+        const QString dir = QString::fromStdString(task.outDir);
+        QFile existing(dir + "/song_Vocals.wav");
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("x");
+        existing.close();
+        Channels stem{tone(100, 440, 0.5), tone(100, 440, 0.5)};
+        std::string suffix = "_Vocals";
+        QVERIFY(engine.savefile(task, stem, suffix));
+        QCOMPARE(task.getOutFiles(),
+                 std::vector<std::string>{(dir + "/song_Vocals_1.wav").toStdString()});
+        QCOMPARE(QFileInfo(existing).size(), 1);
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+                 2);
     }
 
     // Without the output header the task fails with the composition text, the next stem is not

@@ -225,6 +225,7 @@ private slots:
         task.outTimeMs = 8000;
         task.modelTypes = {Instrumental, Vocals};
         task.outDir = m_dir.filePath("busy-out").toStdString();
+        QVERIFY(QDir().mkpath(QString::fromStdString(task.outDir))); // checked at the task's start
         task.set_stateWaiting();
         std::thread worker([&] {
             try {

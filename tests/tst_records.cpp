@@ -4,8 +4,10 @@
 #include "SRTQTime.h"
 #include "SR_Task.h"
 #include "TaskBasis.h"
+#include "TaskFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -179,6 +181,24 @@ void TestRecords::availableFilePath_data()
     QTest::newRow("empty extension") << QStringList{} << "a"
                                      << ""
                                      << "a.";
+    // 90 CJK characters are 270 bytes: the stem is cut to leave room for "_9999.wav" within
+    // 255 bytes.
+    const QString tooLong(90, QChar(0x6B4C));
+    const QString cut(82, QChar(0x6B4C));
+    QTest::newRow("too long") << QStringList{} << tooLong << "wav" << cut + ".wav";
+    QTest::newRow("too long, taken")
+        << QStringList{cut + ".wav"} << tooLong << "wav" << cut + "_1.wav";
+    // No path at all (an empty result) rather than a count without end.
+    QTest::newRow("folder is a file") << QStringList{"~"} << "song"
+                                      << "wav"
+                                      << "";
+    QTest::newRow("unsearchable folder") << QStringList{"?"} << "song"
+                                         << "wav"
+                                         << "";
+    if (::geteuid() != 0)
+        QTest::newRow("unsearchable folder, for real") << QStringList{"#"} << "song"
+                                                       << "wav"
+                                                       << "";
 }
 
 void TestRecords::availableFilePath()
@@ -189,8 +209,29 @@ void TestRecords::availableFilePath()
     QFETCH(QString, expected);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    QString folder = dir.path();
     for (QString entry : existing) {
         const QChar kind = entry.back();
+        if (kind == '~') { // the folder is a plain file
+            folder = dir.filePath("plain");
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            continue;
+        }
+        if (kind == '#') { // a folder without any permission
+            folder = dir.filePath("locked");
+            QVERIFY(QDir(dir.path()).mkdir("locked"));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+            continue;
+        }
+        if (kind == '?') { // a folder that cannot be searched, which root cannot make
+            TaskFiles::lookOverride = [](const std::string &, int *error) {
+                if (error)
+                    *error = EACCES;
+                return TaskFiles::Failed;
+            };
+            continue;
+        }
         if (kind == '/' || kind == '@' || kind == '!')
             entry.chop(1);
         const QString path = dir.filePath(entry);
@@ -208,8 +249,12 @@ void TestRecords::availableFilePath()
         }
     }
     const std::string result = TaskBasis::getAvailableFilePath(
-        dir.path().toStdString(), name.toStdString(), ext.toStdString());
-    QCOMPARE(QString::fromStdString(result), dir.path() + "/" + expected);
+        folder.toStdString(), name.toStdString(), ext.toStdString());
+    TaskFiles::lookOverride = nullptr;
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(QString::fromStdString(result),
+             expected.isEmpty() ? QString() : folder + "/" + expected);
 }
 
 void TestRecords::timeValue_data()

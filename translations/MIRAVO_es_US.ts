@@ -697,6 +697,45 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>TaskFiles</name>
+    <message>
+        <source>错误!输入不是普通文件: %1</source>
+        <translation>Error! The input is not a regular file: %1</translation>
+    </message>
+    <message>
+        <source>错误!没有设置输出文件夹</source>
+        <translation>Error! No output folder is set</translation>
+    </message>
+    <message>
+        <source>错误!输出文件夹不是完整路径: %1</source>
+        <translation>Error! The output folder is not an absolute path: %1</translation>
+    </message>
+    <message>
+        <source>错误!输出文件夹不存在: %1</source>
+        <translation>Error! The output folder does not exist: %1</translation>
+    </message>
+    <message>
+        <source>错误!无法访问输出文件夹: %1</source>
+        <translation>Error! Cannot access the output folder: %1</translation>
+    </message>
+    <message>
+        <source>错误!输出文件夹不是文件夹: %1</source>
+        <translation>Error! The output folder is not a folder: %1</translation>
+    </message>
+    <message>
+        <source>错误!无法写入输出文件夹: %1</source>
+        <translation>Error! Cannot write to the output folder: %1</translation>
+    </message>
+    <message>
+        <source>错误!无法写入临时文件夹: %1</source>
+        <translation>Error! Cannot write to the temporary folder: %1</translation>
+    </message>
+    <message>
+        <source>错误!无法为输出文件命名: %1</source>
+        <translation>Error! Cannot name the output file: %1</translation>
+    </message>
+</context>
+<context>
     <name>TaskListWidgetsClass</name>
     <message>
         <source>将音频或视频文件拖放到这里</source>
