@@ -7,10 +7,18 @@
 #include "TaskRunGuard.h"
 #include "VideoQtWidgets.h"
 
-#include <QAction>
-#include <QCursor>
 #include <QDebug>
-#include <QMenu>
+
+namespace {
+const char *const menuTexts[6] = {
+    QT_TRANSLATE_NOOP("TaskQListWidget", "显示源文件"),
+    QT_TRANSLATE_NOOP("TaskQListWidget", "显示输出文件"),
+    QT_TRANSLATE_NOOP("TaskQListWidget", "打开编辑器"),
+    QT_TRANSLATE_NOOP("TaskQListWidget", "重置"),
+    QT_TRANSLATE_NOOP("TaskQListWidget", "仅重置状态"),
+    QT_TRANSLATE_NOOP("TaskQListWidget", "删除"),
+};
+} // namespace
 
 TaskQListWidget::TaskQListWidget(QWidget *parent)
     : QListWidget(parent)
@@ -41,29 +49,21 @@ void TaskQListWidget::reloadData()
     QMutexLocker lock(&mutex);
     if (!tasks || tasks->empty())
         return;
-    clear();
-    for (size_t i = 0; i < tasks->size(); ++i) {
-        auto *row = new AVS_TaskCustomItem((*tasks)[i].get(), int(i));
-        row->editors = &m_editors;
-        connect(row, &TaskCustomItem::editpushButt, this,
-                [this](int tag) { emit editpushButt(tag); });
-        auto *item = new QListWidgetItem;
-        const QSize hint = row->size();
-        if (hint.isValid())
-            item->setSizeHint(hint);
-        insertItem(count(), item);
-        setItemWidget(item, row);
-    }
-    setCurrentRow(select_row);
-    update();
+    TaskListActions::rebuildRows(
+        *this, *tasks,
+        [this](size_t i) {
+            auto *row = new AVS_TaskCustomItem((*tasks)[i].get(), int(i));
+            row->editors = &m_editors;
+            connect(row, &TaskCustomItem::editpushButt, this,
+                    [this](int tag) { emit editpushButt(tag); });
+            return row;
+        },
+        select_row);
 }
 
 void TaskQListWidget::updataUI()
 {
-    for (int i = 0; i < count(); ++i) {
-        if (AVS_TaskCustomItem *row = rowWidget(i))
-            row->reloadData();
-    }
+    TaskListActions::redrawRows(*this);
 }
 
 AVS_TaskCustomItem *TaskQListWidget::rowWidget(int row) const
@@ -73,12 +73,7 @@ AVS_TaskCustomItem *TaskQListWidget::rowWidget(int row) const
 
 AVS_TaskCustomItem *TaskQListWidget::rowOf(const TaskBasis *task) const
 {
-    for (int i = 0; i < count(); ++i) {
-        AVS_TaskCustomItem *row = rowWidget(i);
-        if (row && row->task == task)
-            return row;
-    }
-    return nullptr;
+    return qobject_cast<AVS_TaskCustomItem *>(TaskListActions::rowOf(*this, task));
 }
 
 QList<int> TaskQListWidget::selectedRows() const
@@ -145,33 +140,15 @@ void TaskQListWidget::resetObj(int mode)
 
 QMenu *TaskQListWidget::makeContextMenu()
 {
-    if (!selectionModel() || selectionModel()->selectedIndexes().isEmpty())
-        return nullptr;
-    auto *menu = new QMenu(this);
-    const auto add = [this, menu](const QString &text, auto operation) {
-        auto *action = new QAction(text, menu);
-        connect(action, &QAction::triggered, this, operation);
-        menu->addAction(action);
-    };
-    add(tr("显示源文件"), [this] { showRawPath(0); });
-    add(tr("显示输出文件"), [this] { showRawPath(1); });
-    menu->addSeparator();
-    add(tr("打开编辑器"), [this] { openEdit(); });
-    menu->addSeparator();
-    add(tr("重置"), [this] { resetObj(0); });
-    add(tr("仅重置状态"), [this] { resetObj(1); });
-    menu->addSeparator();
-    add(tr("删除"), [this] { del(); });
-    return menu;
+    return TaskListActions::makeMenu(*this, "TaskQListWidget", menuTexts,
+                                     {[this] { showRawPath(0); }, [this] { showRawPath(1); },
+                                      [this] { openEdit(); }, [this] { resetObj(0); },
+                                      [this] { resetObj(1); }, [this] { del(); }});
 }
 
 void TaskQListWidget::show_Contextmenu1(const QPoint &)
 {
-    QMenu *menu = makeContextMenu();
-    if (!menu)
-        return;
-    menu->exec(QCursor::pos());
-    delete menu;
+    TaskListActions::runMenu(makeContextMenu());
 }
 
 void TaskQListWidget::ExportObj(int) {}

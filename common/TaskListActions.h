@@ -1,15 +1,20 @@
 #pragma once
 
 #include "TaskBasis.h"
+#include "TaskCustomItem.h"
 #include "TaskEditorRegistry.h"
 #include "TaskRunGuard.h"
 
 #include <QList>
 #include <QListWidget>
+#include <QPointer>
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+
+class QMenu;
 
 // The operations both task lists run on their selected rows. Row i shows task i of the page's
 // list of shared records (std::vector<std::shared_ptr<Task>>).
@@ -17,6 +22,39 @@ class TaskListActions
 {
 public:
     TaskListActions() = delete;
+
+    // Replaces every row by one per task, in order: makeRow(i) builds the row of task i. The
+    // row `current` becomes current (none when it is out of range).
+    template<typename TaskList, typename MakeRow>
+    static void rebuildRows(QListWidget &view, const TaskList &tasks, MakeRow &&makeRow,
+                            int current)
+    {
+        view.clear();
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            TaskCustomItem *row = makeRow(i);
+            auto *entry = new QListWidgetItem;
+            if (row->size().isValid())
+                entry->setSizeHint(row->size());
+            view.insertItem(view.count(), entry);
+            view.setItemWidget(entry, row);
+        }
+        view.setCurrentRow(current);
+        view.update();
+    }
+
+    // Every row redrawn from its task, row 0 first.
+    static void redrawRows(const QListWidget &view);
+    // The row that shows the task, or null.
+    static TaskCustomItem *rowOf(const QListWidget &view, const TaskBasis *task);
+
+    // The context menu of the selected rows, or null without a selection: six entries, texts[i]
+    // (marked with QT_TRANSLATE_NOOP in the list's context) running operations[i], with
+    // separators after the second, the third and the fifth. The caller runs (runMenu) and
+    // deletes it.
+    static QMenu *makeMenu(QListWidget &view, const char *context, const char *const (&texts)[6],
+                           const std::array<std::function<void()>, 6> &operations);
+    // Runs the menu at the mouse position, then deletes it; nothing for a null menu.
+    static void runMenu(QMenu *menu);
 
     // Rows of the view's selected items that show a task, in the order the view reports them.
     template<typename TaskList>
@@ -51,10 +89,11 @@ public:
             }
             editors.closeEditorOf(task);
             QListWidgetItem *entry = view.item(row);
-            QWidget *widget = view.itemWidget(entry);
+            // The view may have released the row widget already (deleteLater).
+            const QPointer<QWidget> widget = view.itemWidget(entry);
             view.removeItemWidget(entry);
             delete view.takeItem(row);
-            delete widget;
+            delete widget.data();
             tasks.erase(tasks.begin() + row);
             deleted << row;
             removed(row);

@@ -7,11 +7,11 @@
 #include "SR_TaskQListWidget.h"
 #include "TaskEditorRegistry.h"
 #include "TaskFileIntake.h"
+#include "TaskOutputFolder.h"
 #include "ui_SR_TaskListUI_main.h"
 
 #include <QAbstractButton>
 #include <QDebug>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -21,17 +21,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
-
-namespace {
-QString firstMoviesFolder()
-{
-    const QStringList movies = QStandardPaths::standardLocations(QStandardPaths::MoviesLocation);
-    return movies.isEmpty() ? QDir::homePath() : movies.first();
-}
-} // namespace
 
 SR_TaskListUI_main::SR_TaskListUI_main(QWidget *parent)
     : QWidget(parent)
@@ -101,26 +92,14 @@ void SR_TaskListUI_main::shutdown()
 
 void SR_TaskListUI_main::initOutPath()
 {
-    const QString stored = settings.value(outPathKey).toString();
-    if (!stored.isEmpty() && QFileInfo(stored).isWritable()) {
-        outPath = stored;
-    } else {
-        outPath = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) +
-                  QStringLiteral("/MIRAVO/export");
-        QDir().mkpath(outPath);
-    }
-    const QFontMetrics metrics(ui->outpath_label_pushButton->font());
-    ui->outpath_label_pushButton->setText(
-        metrics.elidedText(outPath, Qt::ElideMiddle, int(width() * 0.4)));
+    outPath = TaskOutputFolder::resolve(settings.value(outPathKey).toString());
+    TaskOutputFolder::showIn(ui->outpath_label_pushButton, outPath, width());
 }
 
 void SR_TaskListUI_main::openFile()
 {
     QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setWindowTitle(tr("选择视频文件"));
-    dialog.setDirectory(firstMoviesFolder());
+    TaskOutputFolder::prepareDialog(dialog, QFileDialog::ExistingFiles, tr("选择视频文件"));
     if (dialog.exec() == QDialog::Accepted)
         add_to_obj(dialog.selectedFiles());
 }
@@ -133,10 +112,7 @@ void SR_TaskListUI_main::del_obj()
 void SR_TaskListUI_main::setOutPath()
 {
     QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setWindowTitle(tr("选择默认保存目录"));
-    dialog.setDirectory(firstMoviesFolder());
+    TaskOutputFolder::prepareDialog(dialog, QFileDialog::Directory, tr("选择默认保存目录"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
         return;
     outPath = dialog.selectedUrls().first().toLocalFile();
@@ -192,8 +168,11 @@ void SR_TaskListUI_main::run()
 {
     if (!init_AVS_Strategy())
         return;
-    if (!processor || !runControl.begin())
+    if (!processor || runControl.isRunning())
         return;
+    if (!TaskOutputFolder::ensureWritable(this, outPath))
+        return;
+    runControl.begin();
     const std::string folder = outPath.toStdString();
     for (const std::shared_ptr<SR_Task> &task : tasks) {
         const auto lock = task->lockInputs();

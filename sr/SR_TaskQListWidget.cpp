@@ -9,10 +9,18 @@
 #include "TaskListActions.h"
 #include "TaskRunGuard.h"
 
-#include <QAction>
-#include <QCursor>
 #include <QDebug>
-#include <QMenu>
+
+namespace {
+const char *const menuTexts[6] = {
+    QT_TRANSLATE_NOOP("SR_TaskQListWidget", "显示源文件"),
+    QT_TRANSLATE_NOOP("SR_TaskQListWidget", "显示输出文件"),
+    QT_TRANSLATE_NOOP("SR_TaskQListWidget", "打开编辑器"),
+    QT_TRANSLATE_NOOP("SR_TaskQListWidget", "重置"),
+    QT_TRANSLATE_NOOP("SR_TaskQListWidget", "仅重置状态"),
+    QT_TRANSLATE_NOOP("SR_TaskQListWidget", "删除"),
+};
+} // namespace
 
 SR_TaskQListWidget::SR_TaskQListWidget(QWidget *parent)
     : QListWidget(parent)
@@ -44,11 +52,8 @@ SR_TaskCustomItem *SR_TaskQListWidget::rowWidget(int row) const
 
 void SR_TaskQListWidget::reloadRowOf(const TaskBasis *task)
 {
-    for (int i = 0; i < count(); ++i) {
-        SR_TaskCustomItem *row = rowWidget(i);
-        if (row && row->task == task)
-            row->reloadData();
-    }
+    if (TaskCustomItem *row = TaskListActions::rowOf(*this, task))
+        row->reloadData();
 }
 
 void SR_TaskQListWidget::reloadData()
@@ -56,28 +61,21 @@ void SR_TaskQListWidget::reloadData()
     QMutexLocker locker(&mutex);
     if (!tasks || tasks->empty())
         return;
-    clear();
-    for (size_t i = 0; i < tasks->size(); ++i) {
-        auto *row = new SR_TaskCustomItem((*tasks)[i].get(), int(i));
-        row->editors = editors;
-        connect(row, &TaskCustomItem::editpushButt, this,
-                [this](int tag) { emit editpushButt(tag); });
-        auto *entry = new QListWidgetItem;
-        if (row->size().isValid())
-            entry->setSizeHint(row->size());
-        insertItem(count(), entry);
-        setItemWidget(entry, row);
-    }
-    setCurrentRow(select_row);
-    update();
+    TaskListActions::rebuildRows(
+        *this, *tasks,
+        [this](size_t i) {
+            auto *row = new SR_TaskCustomItem((*tasks)[i].get(), int(i));
+            row->editors = editors;
+            connect(row, &TaskCustomItem::editpushButt, this,
+                    [this](int tag) { emit editpushButt(tag); });
+            return row;
+        },
+        select_row);
 }
 
 void SR_TaskQListWidget::updataUI()
 {
-    for (int i = 0; i < count(); ++i) {
-        if (SR_TaskCustomItem *row = rowWidget(i))
-            row->reloadData();
-    }
+    TaskListActions::redrawRows(*this);
 }
 
 QList<int> SR_TaskQListWidget::selectedRows() const
@@ -146,33 +144,15 @@ void SR_TaskQListWidget::resetObj(int mode)
 
 QMenu *SR_TaskQListWidget::makeContextMenu()
 {
-    if (!selectionModel() || selectionModel()->selectedIndexes().isEmpty())
-        return nullptr;
-    auto *menu = new QMenu(this);
-    const auto add = [this, menu](const QString &text, auto operation) {
-        auto *action = new QAction(text, menu);
-        connect(action, &QAction::triggered, this, operation);
-        menu->addAction(action);
-    };
-    add(tr("显示源文件"), [this] { showRawPath(0); });
-    add(tr("显示输出文件"), [this] { showRawPath(1); });
-    menu->addSeparator();
-    add(tr("打开编辑器"), [this] { openEdit(); });
-    menu->addSeparator();
-    add(tr("重置"), [this] { resetObj(0); });
-    add(tr("仅重置状态"), [this] { resetObj(1); });
-    menu->addSeparator();
-    add(tr("删除"), [this] { del(); });
-    return menu;
+    return TaskListActions::makeMenu(*this, "SR_TaskQListWidget", menuTexts,
+                                     {[this] { showRawPath(0); }, [this] { showRawPath(1); },
+                                      [this] { openEdit(); }, [this] { resetObj(0); },
+                                      [this] { resetObj(1); }, [this] { del(); }});
 }
 
 void SR_TaskQListWidget::show_Contextmenu1(const QPoint &)
 {
-    QMenu *menu = makeContextMenu();
-    if (!menu)
-        return;
-    menu->exec(QCursor::pos());
-    delete menu;
+    TaskListActions::runMenu(makeContextMenu());
 }
 
 void SR_TaskQListWidget::ExportObj(int) {}

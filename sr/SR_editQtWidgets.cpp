@@ -22,7 +22,8 @@
 
 #include <algorithm>
 
-qint64 SR_editQtWidgets::maxPicturePixels = qint64(4096) * 4096;
+// 32 MB at 4 bytes a pixel, 64 MB for 16-bit pictures: well under the reader's limit.
+qint64 SR_editQtWidgets::maxPicturePixels = qint64(4096) * 2048;
 
 namespace {
 // The picture at the path. One too large for the GUI thread is read scaled down; the item is
@@ -30,6 +31,8 @@ namespace {
 void showPicture(QGraphicsPixmapItem *item, const QString &path, qint64 maxPixels)
 {
     QImageReader reader(path);
+    // Upright, as the upscaler's result is.
+    reader.setAutoTransform(true);
     const QSize size = reader.size();
     qreal scale = 1.0;
     if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) {

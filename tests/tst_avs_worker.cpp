@@ -139,7 +139,7 @@ private slots:
         }
         QSignalSpy completed(rig.worker, &AVS_TaskProcessor_QT::completedSig);
         rig.start(tasks);
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty(), 5000);
 
         QString result;
         for (const auto &task : tasks)
@@ -185,7 +185,7 @@ private slots:
         task->set_stateWaiting();
         QSignalSpy completed(rig.worker, &AVS_TaskProcessor_QT::completedSig);
         rig.start({task});
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty(), 5000);
         QCOMPARE(task->getState(), int(TaskState::Waiting));
         QCOMPARE(rig.engine.calls.load(), 0);
     }

@@ -39,11 +39,14 @@ public:
     LoopbackRepository()
     {
         const std::string body = modelBody().toStdString();
-        server.set_logger([this](const httplib::Request &req, const httplib::Response &) {
+        // Counted before the answer: the logger runs after the body is sent, when the client
+        // may already have seen the reply end.
+        server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
             std::lock_guard lock(mutex);
             paths.push_back(req.path);
             if (req.has_header("Range"))
                 rangeRequests++;
+            return httplib::Server::HandlerResponse::Unhandled;
         });
         server.Get(R"(/files/([^/]+))",
                    [body](const httplib::Request &req, httplib::Response &res) {

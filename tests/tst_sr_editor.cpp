@@ -62,6 +62,7 @@ private slots:
     void rowShowsTheState();
     void finishedImageShowsResultBesideSource_data();
     void finishedImageShowsResultBesideSource();
+    void largePhotoResultIsReadScaled();
     void modelListAndPick();
     void outputTypeClicks();
     void zoomKeysAndImageRows();
@@ -72,6 +73,7 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
+    const qint64 m_maxPicturePixels = SR_editQtWidgets::maxPicturePixels;
 };
 
 void TestSrEditor::init()
@@ -83,7 +85,7 @@ void TestSrEditor::init()
 void TestSrEditor::cleanup()
 {
     QSettings(ORGANIZATION_Name, APPLICATION_Name).clear();
-    SR_editQtWidgets::maxPicturePixels = qint64(4096) * 4096;
+    SR_editQtWidgets::maxPicturePixels = m_maxPicturePixels;
     m_root.reset();
 }
 
@@ -155,10 +157,10 @@ void TestSrEditor::finishedImageShowsResultBesideSource_data()
     QTest::addColumn<qint64>("maxPixels");
     QTest::addColumn<QSize>("resultPixmap");
 
-    QTest::newRow("finished") << true << qint64(4096) * 4096 << QSize(256, 144);
+    QTest::newRow("finished") << true << qint64(4096) * 2048 << QSize(256, 144);
     // A result too large for the limit is read at a quarter of its pixels and drawn enlarged.
     QTest::newRow("large result read scaled") << true << qint64(256 * 144 / 4) << QSize(128, 72);
-    QTest::newRow("not finished") << false << qint64(4096) * 4096 << QSize(0, 0);
+    QTest::newRow("not finished") << false << qint64(4096) * 2048 << QSize(0, 0);
 }
 
 void TestSrEditor::finishedImageShowsResultBesideSource()
@@ -187,6 +189,27 @@ void TestSrEditor::finishedImageShowsResultBesideSource()
         QCOMPARE(editor.resultItem->sceneBoundingRect().size(), QSizeF(256, 144));
     }
     QCOMPARE(editor.windowTitle(), QString("small"));
+    editor.close();
+}
+
+void TestSrEditor::largePhotoResultIsReadScaled()
+{
+    // A 4x result of a 2050 x 1050 photo: 137 MB as a pixmap, beyond the reader's own limit.
+    const QString source = TestFixtures::makeImage(m_root->path(), "photo.png", 2050, 1050);
+    const QString result = TestFixtures::makeImage(m_root->path(), "photo_x4.png", 8200, 4200);
+    auto task = makeTask(TaskMediaType::Image, source, "png");
+    task->set_stateStart();
+    task->set_stateFinished();
+    task->setOutFiles({result.toStdString()});
+
+    SR_editQtWidgets editor;
+    editor.set_mytask(task.get());
+    const QSize drawn = editor.resultItem->pixmap().size();
+    QVERIFY2(qint64(drawn.width()) * drawn.height() <= SR_editQtWidgets::maxPicturePixels,
+             qPrintable(QString("%1x%2").arg(drawn.width()).arg(drawn.height())));
+    const QRectF shown = editor.resultItem->sceneBoundingRect();
+    QCOMPARE(shown.x(), 2060.0);
+    QVERIFY(qAbs(shown.width() - 8200) < 1 && qAbs(shown.height() - 4200) < 4);
     editor.close();
 }
 
@@ -230,6 +253,15 @@ void TestSrEditor::modelListAndPick()
     QCOMPARE(child<QComboBox>(&second, "model_Instrumental_selection_comboBox")->currentIndex(), 0);
     QCOMPARE(task->modelName, QString("gone"));
     second.close();
+
+    // No model folder at all: an empty list and an unknown scale.
+    QSettings(ORGANIZATION_Name, APPLICATION_Name).remove(QSettings_KEY_SR_model_save_path);
+    SR_editQtWidgets third;
+    third.set_mytask(task.get());
+    QCOMPARE(child<QComboBox>(&third, "model_Instrumental_selection_comboBox")->count(), 0);
+    QCOMPARE(child<QLabel>(&third, "scaled_label")->text(), QString("未知"));
+    QCOMPARE(task->modelName, QString("gone"));
+    third.close();
 }
 
 void TestSrEditor::outputTypeClicks()

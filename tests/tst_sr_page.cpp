@@ -67,6 +67,7 @@ private slots:
     void startDuringARunOnlyChecksModels();
     void runningTaskCannotBeDeletedOrReset();
     void deleteKeyAndDropArea();
+    void outputFolderIsMadeOrRefused();
     void destroyingThePageDuringARunLeavesNoChild();
 
 private:
@@ -152,9 +153,15 @@ void TestSrPage::dropAddsFilesAndListsTheRefused()
     QVERIFY(!page.findChild<QWidget *>("Drag_ui_widget")->isVisible());
     QVERIFY(page.findChild<SR_TaskQListWidget *>("listWidget")->isVisible());
 
+    // A drop on the list reaches the page.
+    auto *list = page.findChild<SR_TaskQListWidget *>("listWidget");
+    drop(list->viewport(), {QUrl::fromLocalFile(image)});
+    QCOMPARE(page.tasks.size(), size_t(3));
+    QCOMPARE(list->currentRow(), 2);
+
     // Only non-local URLs: nothing added, no box.
     drop(&page, {QUrl("https://example.com/other.png")});
-    QCOMPARE(page.tasks.size(), size_t(2));
+    QCOMPARE(page.tasks.size(), size_t(3));
     QCOMPARE(catcher.boxes.size(), 1);
 }
 
@@ -301,8 +308,10 @@ void TestSrPage::deleteKeyAndDropArea()
     addFiles(page, {makeImage("a.png"), makeImage("b.png")});
     QVERIFY(page.findChild<QWidget *>("Drag_ui_widget")->isHidden());
 
-    page.findChild<SR_TaskQListWidget *>("listWidget")->setCurrentRow(0);
-    QTest::keyClick(&page, Qt::Key_Delete);
+    // From the focused list the key reaches the page.
+    auto *list = page.findChild<SR_TaskQListWidget *>("listWidget");
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Delete);
     QCOMPARE(page.tasks.size(), size_t(1));
     QCOMPARE(page.tasks[0]->getName(), std::string("b"));
     QVERIFY(page.findChild<QWidget *>("Drag_ui_widget")->isHidden());
@@ -313,6 +322,32 @@ void TestSrPage::deleteKeyAndDropArea()
     QCOMPARE(page.findChild<SR_TaskQListWidget *>("listWidget")->count(), 0);
     QVERIFY(page.findChild<QWidget *>("Drag_ui_widget")->isVisible());
     QVERIFY(page.findChild<SR_TaskQListWidget *>("listWidget")->isHidden());
+}
+
+void TestSrPage::outputFolderIsMadeOrRefused()
+{
+    SR_TaskListUI_main page;
+    addFiles(page, {makeImage("a.png")});
+    auto *run = page.findChild<QPushButton *>("runpushButton");
+
+    // Removed since it was chosen: made again at Start.
+    QVERIFY(QDir(m_out).removeRecursively());
+    run->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 20000);
+    QVERIFY(QFile::exists(QDir(m_out).filePath("a.png")));
+
+    // A file where the folder should be: one warning, no run.
+    QVERIFY(QDir(m_out).removeRecursively());
+    QFile blocker(m_out);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    page.findChild<SR_TaskQListWidget *>("listWidget")->setCurrentRow(0);
+    page.findChild<SR_TaskQListWidget *>("listWidget")->resetObj(0);
+    BoxCatcher catcher;
+    run->click();
+    QCOMPARE(catcher.texts(), QStringList{"输出文件夹不能写入:\n" + m_out});
+    QVERIFY(!page.isRunning());
+    QCOMPARE(page.tasks[0]->getState(), int(TaskState::Waiting));
 }
 
 void TestSrPage::destroyingThePageDuringARunLeavesNoChild()

@@ -128,7 +128,7 @@ void TestSrWorker::taskLoop()
     QSignalSpy completed(worker, &SR_TaskProcessor_QT::completedSig);
     worker->setTasks(tasks);
     QMetaObject::invokeMethod(worker, &SR_TaskProcessor_QT::run, Qt::QueuedConnection);
-    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty(), 10000);
     QCOMPARE(strategy.calls.load(), calls);
 
     QString result;

@@ -847,6 +847,17 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>TaskOutputFolder</name>
+    <message>
+        <source>警告</source>
+        <translation>warning</translation>
+    </message>
+    <message>
+        <source>输出文件夹不能写入:</source>
+        <translation>The output folder cannot be written:</translation>
+    </message>
+</context>
+<context>
     <name>TaskQListWidget</name>
     <message>
         <source>显示源文件</source>
