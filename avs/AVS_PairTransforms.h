@@ -78,7 +78,7 @@ private:
     int m_minSlice;                                 // frames that keep slices two apart apart
     std::vector<std::unique_ptr<StftPlan>> m_plans; // plan 2 * slice + channel
     std::vector<std::complex<double>> m_spectra[2];
-    std::vector<std::vector<double>> m_tails; // zero-padded copies of a channel's end
+    std::vector<std::vector<double>> m_tails; // zero-padded copies of a channel's ends
 };
 
 template<typename Fn> void AVS_PairTransforms::parallelFor(int n, Fn fn)
