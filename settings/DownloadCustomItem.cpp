@@ -19,6 +19,8 @@ DownloadCustomItem::DownloadCustomItem(DownloadListOBJ *obj, int /*index*/)
     ui.setupUi(this);
     connect(obj, &DownloadListOBJ::updataSig, this, &DownloadCustomItem::upDataUi);
     connect(obj, &DownloadListOBJ::moveFailedSig, this, &DownloadCustomItem::showMoveFailed);
+    connect(obj, &DownloadListOBJ::downloadFailedSig, this,
+            &DownloadCustomItem::showDownloadFailed);
     upDataUi();
     connect(ui.pushButton, &QPushButton::clicked, this, &DownloadCustomItem::onButtonClicked);
 }
@@ -60,8 +62,7 @@ void DownloadCustomItem::onButtonClicked()
         if (obj->isDownloading) {
             obj->stopDownload();
         } else {
-            obj->startDownload();
-            ui.progressBar->show();
+            obj->startDownload(); // redraws the row, also when it failed at once
         }
         return;
     }
@@ -74,11 +75,22 @@ void DownloadCustomItem::onButtonClicked()
 
 void DownloadCustomItem::showMoveFailed(const QString &message)
 {
-    // Not modal-blocking: it comes from a network reply's handler.
-    auto *box =
-        new QMessageBox(QMessageBox::Warning, QString(), tr("模型文件移动失败") + "\n" + message);
+    showFailure(tr("模型文件移动失败") + "\n" + message);
+}
+
+void DownloadCustomItem::showDownloadFailed(const QString &reason)
+{
+    showFailure(tr("模型下载失败") + "\n" + obj->name + "\n" + reason);
+}
+
+void DownloadCustomItem::showFailure(const QString &text)
+{
+    // Non-modal: it comes from a network reply's handler and must not hold up the window.
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::NoButton,
+                                window(), Qt::Dialog);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("downloadFailureBox"));
     box->addButton(tr("OK"), QMessageBox::ActionRole);
-    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowModality(Qt::NonModal);
     box->show();
 }

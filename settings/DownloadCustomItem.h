@@ -23,4 +23,6 @@ public:
 private:
     void onButtonClicked();
     void showMoveFailed(const QString &message);
+    void showDownloadFailed(const QString &reason);
+    void showFailure(const QString &text);
 };

@@ -30,7 +30,13 @@ void DownloadListOBJ::init_obj(const QString &name, const QString &info, const Q
     this->url = url;
     this->savePath = savePath;
     isLocal = false;
+    isDownloading = false;
+    progress = 0;
     isBenDiFile();
+
+    // A second call replaces the tool; the old one takes its running download with it.
+    delete tool;
+    tool = nullptr;
 
     tmpDir = std::make_unique<QTemporaryDir>();
     if (tmpDir->isValid()) {
@@ -44,6 +50,7 @@ void DownloadListOBJ::init_obj(const QString &name, const QString &info, const Q
     tool = new DownloadTool(url, tmpPath);
     connect(tool, &DownloadTool::sigProgress, this, &DownloadListOBJ::onProgress);
     connect(tool, &DownloadTool::sigDownloadFinished, this, &DownloadListOBJ::onDownloadFinished);
+    connect(tool, &DownloadTool::sigDownloadFailed, this, &DownloadListOBJ::onDownloadFailed);
 }
 
 void DownloadListOBJ::isBenDiFile()
@@ -60,14 +67,19 @@ void DownloadListOBJ::isBenDiFile()
 
 void DownloadListOBJ::startDownload()
 {
-    tool->startDownload();
+    // Set first: the tool reports a failure to start at once, which ends the download again.
+    if (!tool)
+        return;
     isDownloading = true;
+    progress = 0;
     emit updataSig();
+    tool->startDownload();
 }
 
 void DownloadListOBJ::stopDownload()
 {
-    tool->cancelDownload();
+    if (tool)
+        tool->cancelDownload();
     isDownloading = false;
     progress = 0;
     emit updataSig();
@@ -89,6 +101,14 @@ void DownloadListOBJ::onProgress(long long, long long, double ratio)
     emit updataSig();
 }
 
+void DownloadListOBJ::onDownloadFailed(const QString &reason)
+{
+    isDownloading = false;
+    progress = 0;
+    emit updataSig();
+    emit downloadFailedSig(reason);
+}
+
 void DownloadListOBJ::onDownloadFinished()
 {
     isDownloading = false;
@@ -98,6 +118,7 @@ void DownloadListOBJ::onDownloadFinished()
         QString error;
         if (!moveFile(source, target, &error)) {
             qDebug() << "移动失败" << source << target << error;
+            progress = 0;
             emit moveFailedSig(error);
         }
     }

@@ -43,10 +43,13 @@ signals:
     void updataSig();
     // The finished download could not be put into the save folder.
     void moveFailedSig(const QString &message);
+    // The download ended without a file; the entry is ready to start again.
+    void downloadFailedSig(const QString &reason);
 
 private:
     void onProgress(long long bytesReceived, long long bytesTotal, double ratio);
     void onDownloadFinished();
+    void onDownloadFailed(const QString &reason);
 
     // Private to this user; kept until the entry goes so nobody can swap the file inside.
     std::unique_ptr<QTemporaryDir> tmpDir;

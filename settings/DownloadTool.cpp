@@ -48,8 +48,11 @@ std::unique_ptr<QFile> DownloadTool::openFileForWrite(const QString &path)
 void DownloadTool::startDownload()
 {
     const QUrl newUrl = QUrl::fromUserInput(urlText);
-    if (!newUrl.isValid()) {
+    const QString scheme = newUrl.scheme().toLower();
+    if (!newUrl.isValid() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         qDebug() << "地址无效" << urlText;
+        emit sigDownloadFailed(QStringLiteral("Invalid address: %1").arg(urlText));
         return;
     }
 
@@ -91,9 +94,13 @@ void DownloadTool::startRequest(const QUrl &requestedUrl)
     url = requestedUrl;
     aborted = false;
     writeFailed = false;
+    refused.clear();
     bytesWritten = 0;
 
     QNetworkRequest request(url);
+    // Uncompressed, so the announced length can always be checked against the file.
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setTransferTimeout(transferTimeoutMs);
     // Redirects are followed by Qt: never from HTTPS to HTTP, and only a few hops.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -112,17 +119,34 @@ void DownloadTool::httpReadyRead()
 
 void DownloadTool::writeAvailable(QNetworkReply *source)
 {
-    if (!file || writeFailed)
+    if (!file || writeFailed || !refused.isEmpty())
         return;
+    const int status = source->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300 && status < 400) {
+        source->readAll(); // the body of a redirect that is being followed
+        return;
+    }
     const QByteArray data = source->readAll();
     if (data.isEmpty())
         return;
+    if (bytesWritten == 0)
+        refused = refusal(source);
+    const QVariant length = source->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 total = bytesWritten + data.size();
+    if (refused.isEmpty() && total > maxBytes)
+        refused = QStringLiteral("Body longer than %1 bytes").arg(maxBytes);
+    if (refused.isEmpty() && length.isValid() && total > length.toLongLong())
+        refused = QStringLiteral("Body longer than announced (%1 bytes)").arg(length.toLongLong());
+    if (!refused.isEmpty()) {
+        source->abort();
+        return;
+    }
     if (file->write(data) != data.size()) {
         writeFailed = true;
         source->abort();
         return;
     }
-    bytesWritten += data.size();
+    bytesWritten = total;
 }
 
 void DownloadTool::networkReplyProgress(long long bytesReceived, long long bytesTotal)
@@ -138,6 +162,8 @@ void DownloadTool::httpFinished()
     if (!finished)
         return;
     reply = nullptr;
+    // A reply given up inside its readyRead still reports progress afterwards.
+    finished->disconnect(this);
     finished->deleteLater();
 
     bool fileOk = true;
@@ -155,24 +181,7 @@ void DownloadTool::httpFinished()
         return;
     }
 
-    QString problem;
-    const int status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariant length = finished->header(QNetworkRequest::ContentLengthHeader);
-    const QByteArray encoding = finished->rawHeader("Content-Encoding").trimmed().toLower();
-    if (writeFailed || !fileOk) {
-        problem = QStringLiteral("Cannot write %1").arg(partPath);
-    } else if (finished->error() != QNetworkReply::NoError) {
-        problem = finished->errorString();
-    } else if (status < 200 || status >= 300) {
-        problem = QStringLiteral("HTTP status %1").arg(status);
-    } else if (finished->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
-        problem = QStringLiteral("Redirect not followed");
-    } else if (length.isValid() && (encoding.isEmpty() || encoding == "identity") &&
-               length.toLongLong() != bytesWritten) {
-        problem = QStringLiteral("Incomplete body: %1 of %2 bytes")
-                      .arg(bytesWritten)
-                      .arg(length.toLongLong());
-    }
+    const QString problem = refused.isEmpty() ? problemAtEnd(finished, fileOk) : refused;
     if (!problem.isEmpty()) {
         fail(problem);
         return;
@@ -185,6 +194,58 @@ void DownloadTool::httpFinished()
         return;
     }
     emit sigDownloadFinished();
+}
+
+QString DownloadTool::refusal(QNetworkReply *source) const
+{
+    const int status = source->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200)
+        return QStringLiteral("HTTP status %1").arg(status);
+    const QByteArray encoding = source->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return QStringLiteral("Compressed answer (%1)").arg(QString::fromLatin1(encoding));
+    const QString type = source->header(QNetworkRequest::ContentTypeHeader).toString();
+    if (type.trimmed().startsWith(QLatin1String("text/html"), Qt::CaseInsensitive))
+        return QStringLiteral("The server sent a web page, not the file");
+    const QVariant length = source->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > maxBytes)
+        return QStringLiteral("File larger than %1 bytes").arg(maxBytes);
+    // Without a length, only a chunked (or HTTP/2) body has an end of its own; a body ended by
+    // closing the connection ends the same way when the connection breaks.
+    const bool chunked =
+        source->rawHeader("Transfer-Encoding").toLower().contains(QByteArrayLiteral("chunked"));
+    if (!length.isValid() && !chunked &&
+        !source->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool())
+        return QStringLiteral("The server did not announce the length; the file may be cut");
+    return {};
+}
+
+QString DownloadTool::problemAtEnd(QNetworkReply *source, bool fileOk) const
+{
+    if (writeFailed || !fileOk)
+        return QStringLiteral("Cannot write %1").arg(partPath);
+    switch (source->error()) {
+    case QNetworkReply::NoError:
+        break;
+    case QNetworkReply::OperationCanceledError: // not by us: the transfer time-out
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("No data for %1 s").arg(transferTimeoutMs / 1000.0);
+    default:
+        return source->errorString();
+    }
+    if (source->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
+        return QStringLiteral("Redirect not followed");
+    const QString refusedAnswer = refusal(source);
+    if (!refusedAnswer.isEmpty())
+        return refusedAnswer;
+    if (bytesWritten == 0)
+        return QStringLiteral("Empty answer");
+    const QVariant length = source->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() != bytesWritten)
+        return QStringLiteral("Incomplete body: %1 of %2 bytes")
+            .arg(bytesWritten)
+            .arg(length.toLongLong());
+    return {};
 }
 
 void DownloadTool::fail(const QString &reason)

@@ -13,7 +13,8 @@ class QNetworkReply;
 
 // One HTTP GET of a file into a folder. The body goes to "<name>.part" and becomes "<name>" only
 // when the transfer is complete, so a failed or stopped download never leaves a file that looks
-// finished.
+// finished. Complete means: status 200, an uncompressed body that is not an HTML page, not
+// empty, and as long as announced (or ended by a clean close when no length was announced).
 class DownloadTool : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,11 @@ public:
     void setSavePath(const QString &dir);
     std::unique_ptr<QFile> openFileForWrite(const QString &path);
 
+    // No data for this long fails the download.
+    int transferTimeoutMs = 30000;
+    // A longer body (or one without end) is cut off and fails.
+    qint64 maxBytes = qint64(4) << 30;
+
 signals:
     void sigProgress(long long bytesReceived, long long bytesTotal, double ratio);
     void sigDownloadFinished();
@@ -41,6 +47,8 @@ private slots:
 
 private:
     void writeAvailable(QNetworkReply *source);
+    QString refusal(QNetworkReply *source) const;
+    QString problemAtEnd(QNetworkReply *source, bool fileOk) const;
     void fail(const QString &reason);
     void dropReply();
 
@@ -53,6 +61,7 @@ private:
     std::unique_ptr<QFile> file;
     bool aborted = false;
     bool writeFailed = false;
+    QString refused; // why the answer was given up before its end
     qint64 bytesWritten = 0;
     QString targetPath; // saveDir/<name> of the current download
     QString partPath;   // targetPath + ".part"

@@ -1,12 +1,13 @@
 #include "UpdateManager.h"
 
 #include "Globals.h"
+#include "HttpDeadlineGet.h"
+#include "UpdateCheckTask.h"
 #include "UpdateFields.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QUrl>
@@ -23,8 +24,6 @@ namespace {
 const QString kSkipVersionKey = QStringLiteral("info/skipVersion");
 const char *const kPagePath = "/wp-json/wp/v2/pages?slug=";
 
-// A slow host must not freeze the window: the check runs on the GUI thread.
-constexpr time_t kConnectionTimeoutSeconds = 5;
 constexpr time_t kReadWriteTimeoutSeconds = 5;
 constexpr size_t kMaxAnswerBytes = 8 * 1024 * 1024;
 
@@ -47,7 +46,6 @@ std::unique_ptr<httplib::Client> makeClient(const QString &base, std::string &pa
     if (!client->is_valid())
         return nullptr;
     client->enable_server_certificate_verification(true);
-    client->set_connection_timeout(kConnectionTimeoutSeconds);
     client->set_read_timeout(kReadWriteTimeoutSeconds);
     client->set_write_timeout(kReadWriteTimeoutSeconds);
     client->set_follow_location(false);
@@ -64,6 +62,7 @@ UpdateManager::UpdateManager(double localVersion)
     , update_url(TO_URL_license)
     , local_version(localVersion)
     , settings(ORGANIZATION_Name, APPLICATION_Name)
+    , exchange(std::make_shared<HttpDeadlineGet>())
 {
     read_skip_version();
 }
@@ -93,23 +92,21 @@ bool UpdateManager::check_update(const QString &productType, const QString &kern
                   << "invalid address " << webSiteBaseUrl() << std::endl;
         return false;
     }
-    // The read time-out covers one pause only; a site sending a byte now and then, or
-    // without end, is cut off as a whole.
-    QElapsedTimer clock;
-    clock.start();
-    std::string body;
-    const auto result =
-        client->Get(prefix + kPagePath + app_id, [&](const char *data, size_t length) {
-            body.append(data, length);
-            return body.size() <= kMaxAnswerBytes && !clock.hasExpired(answerTimeoutMs);
-        });
-    if (!result) {
-        std::cout << "HTTP error: " << httplib::to_string(result.error()) << std::endl;
+    const HttpAnswer answer =
+        exchange->get(*client, prefix + kPagePath + app_id,
+                      std::chrono::milliseconds(answerTimeoutMs), kMaxAnswerBytes);
+    if (!answer.received) {
+        std::cout << "HTTP error: " << answer.error << std::endl;
         return false;
     }
-    if (result->status != 200)
+    if (answer.status != 200)
         return false;
-    return evaluate(body, productType, kernelType);
+    return evaluate(answer.body, productType, kernelType);
+}
+
+void UpdateManager::cancel_check()
+{
+    exchange->cancel();
 }
 
 bool UpdateManager::evaluate(const std::string &body, const QString &productType,
@@ -207,10 +204,21 @@ QMessageBox::StandardButton showUpdateDialog(UpdateManager &manager)
     return choice;
 }
 
+UpdateCheckTask *checkUpdateInBackground(UpdateManager &manager, const QString &productType,
+                                         const QString &kernelType)
+{
+    auto *task = new UpdateCheckTask(manager, QCoreApplication::instance());
+    QObject::connect(task, &UpdateCheckTask::finished, task, [task, &manager](bool offered) {
+        if (offered)
+            showUpdateDialog(manager);
+        task->deleteLater();
+    });
+    task->start(productType, kernelType);
+    return task;
+}
+
 void UpdateManager_to_init()
 {
     MyUpdateManager_obj = new UpdateManager(QCoreApplication::applicationVersion().toDouble());
-    if (!MyUpdateManager_obj->check_update())
-        return;
-    showUpdateDialog(*MyUpdateManager_obj);
+    checkUpdateInBackground(*MyUpdateManager_obj, QSysInfo::productType(), QSysInfo::kernelType());
 }

@@ -3,6 +3,7 @@
 #include "DownloadListWidgetsClass.h"
 #include "DownloadTool.h"
 #include "Globals.h"
+#include "ScriptedHttpServer.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -122,6 +123,92 @@ private:
     std::vector<std::string> paths;
 };
 
+// A repository that misbehaves in one way per route ("/<route>/<name>").
+void misbehave(ScriptedHttpServer::Connection &c)
+{
+    const size_t end = c.path.find('/', 1);
+    const std::string route = c.path.substr(1, end == std::string::npos ? end : end - 1);
+    const std::string body = modelBody().toStdString();
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    const std::string gzip = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03" + body.substr(0, 1990);
+    const auto redirect = [&c](const std::string &to) {
+        c.send("HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nContent-Length: 0\r\n\r\n");
+    };
+
+    if (route == "404") {
+        c.send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found");
+    } else if (route == "tofile") {
+        redirect("file:///etc/hostname");
+    } else if (route == "toftp") {
+        redirect("ftp://127.0.0.1/vocals.onnx");
+    } else if (route == "loop") {
+        redirect("/loop/vocals.onnx");
+    } else if (route == "chunked") {
+        std::string chunks;
+        for (size_t at = 0; at < body.size(); at += 65536) {
+            const std::string part = body.substr(at, 65536);
+            chunks += QByteArray::number(qulonglong(part.size()), 16).toStdString() + "\r\n" +
+                      part + "\r\n";
+        }
+        c.send(ok + "Transfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n");
+    } else if (route == "chunkcut") {
+        c.send(ok + "Transfer-Encoding: chunked\r\n\r\n3e8\r\n" + body.substr(0, 1000) + "\r\n");
+    } else if (route == "gzipcut") {
+        c.send(ok + "Content-Encoding: gzip\r\nContent-Length: 2000\r\n\r\n" +
+               gzip.substr(0, 1000));
+    } else if (route == "gzip") {
+        c.send(ok + "Content-Encoding: gzip\r\nContent-Length: 2000\r\n\r\n" + gzip);
+    } else if (route == "206") {
+        c.send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-999/300000\r\n"
+               "Content-Length: 1000\r\n\r\n" +
+               body.substr(0, 1000));
+    } else if (route == "204") {
+        c.send("HTTP/1.1 204 No Content\r\n\r\n");
+    } else if (route == "empty") {
+        c.send(ok + "Content-Length: 0\r\n\r\n");
+    } else if (route == "html") {
+        const std::string page = "<!DOCTYPE html><html><body>Sign in</body></html>";
+        c.send("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+               std::to_string(page.size()) + "\r\n\r\n" + page);
+    } else if (route == "silent") {
+        c.holdOpen();
+    } else if (route == "statusonly") {
+        c.send("HTTP/1.1 200 OK\r\n");
+        c.holdOpen();
+    } else if (route == "stall") {
+        c.send(ok + "Content-Length: 300000\r\n\r\n" + body.substr(0, 1000));
+        c.holdOpen();
+    } else if (route == "endless") {
+        const std::string chunk = "10000\r\n" + body.substr(0, 65536) + "\r\n";
+        c.send(ok + "Transfer-Encoding: chunked\r\n\r\n");
+        while (c.send(chunk)) {
+        }
+    } else if (route == "longer") {
+        c.send(ok + "Content-Length: 1000\r\nConnection: close\r\n\r\n" + body.substr(0, 1100));
+    } else if (route == "closeclean") {
+        c.send(ok + "Connection: close\r\n\r\n" + body);
+    } else if (route == "closereset") {
+        c.send(ok + "Connection: close\r\n\r\n" + body.substr(0, 1000));
+        c.reset();
+    }
+}
+
+// The visible non-modal failure boxes of the download rows.
+QList<QMessageBox *> failureBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            boxes << box;
+    return boxes;
+}
+
+void closeFailureBoxes()
+{
+    for (QMessageBox *box : failureBoxes())
+        box->close();
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -149,6 +236,10 @@ private slots:
     void initTestCase();
     void downloadOutcome_data();
     void downloadOutcome();
+    void hostileAnswer_data();
+    void hostileAnswer();
+    void failureToStartLeavesRowReady();
+    void secondInitReplacesTool();
     void rowDownloadsAndTurnsPresent();
     void stopThenStartFetchesFromZero();
     void missingSaveFolderWarns();
@@ -163,12 +254,14 @@ private slots:
 
 private:
     std::unique_ptr<LoopbackRepository> repo;
+    std::unique_ptr<ScriptedHttpServer> hostile;
 };
 
 void TestDownloader::initTestCase()
 {
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     repo = std::make_unique<LoopbackRepository>();
+    hostile = std::make_unique<ScriptedHttpServer>(&misbehave);
 }
 
 void TestDownloader::downloadOutcome_data()
@@ -235,6 +328,126 @@ void TestDownloader::downloadOutcome()
         QCOMPARE(filesIn(saveDir.path()), QStringList());
         QVERIFY(!obj.isLocal);
     }
+}
+
+void TestDownloader::hostileAnswer_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QByteArray>("result"); // the file's bytes; empty when the download fails
+    const QByteArray failed;
+    QTest::newRow("404") << "404" << failed;
+    QTest::newRow("redirect to file:") << "tofile" << failed;
+    QTest::newRow("redirect to ftp:") << "toftp" << failed;
+    QTest::newRow("redirect loop") << "loop" << failed;
+    QTest::newRow("cut chunked body") << "chunkcut" << failed;
+    QTest::newRow("truncated gzip") << "gzipcut" << failed;
+    QTest::newRow("gzip despite identity") << "gzip" << failed;
+    QTest::newRow("206") << "206" << failed;
+    QTest::newRow("204") << "204" << failed;
+    QTest::newRow("empty 200") << "empty" << failed;
+    QTest::newRow("HTML 200") << "html" << failed;
+    QTest::newRow("silent after accept") << "silent" << failed;
+    QTest::newRow("silent after the status line") << "statusonly" << failed;
+    QTest::newRow("silent mid-body") << "stall" << failed;
+    QTest::newRow("endless body") << "endless" << failed;
+    // HTTP/1.1 ends the body at the announced length; what follows is not part of it.
+    QTest::newRow("longer than announced") << "longer" << modelBody().left(1000);
+    QTest::newRow("chunked") << "chunked" << modelBody();
+    // The end of a body without length cannot be told from a broken connection.
+    QTest::newRow("no length, clean close") << "closeclean" << failed;
+    QTest::newRow("no length, reset") << "closereset" << failed;
+}
+
+void TestDownloader::hostileAnswer()
+{
+    QFETCH(QString, route);
+    QFETCH(QByteArray, result);
+
+    QTemporaryDir saveDir;
+    const QString target = saveDir.filePath("vocals.onnx");
+    QVERIFY(writeFile(target, "older model"));
+    DownloadListOBJ obj;
+    obj.init_obj("vocals.onnx", "(1MB)", hostile->base() + "/" + route + "/vocals.onnx",
+                 saveDir.path());
+    obj.isLocal = false; // offered again, as after the user removed it
+    obj.tool->transferTimeoutMs = 1000;
+    obj.tool->maxBytes = 2 << 20;
+    DownloadCustomItem row(&obj, 0);
+    QSignalSpy finished(obj.tool, &DownloadTool::sigDownloadFinished);
+    QSignalSpy failed(obj.tool, &DownloadTool::sigDownloadFailed);
+
+    QElapsedTimer clock;
+    clock.start();
+    row.ui.pushButton->click();
+    QVERIFY(obj.isDownloading);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + failed.count() > 0, 15000);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QTest::qWait(50);
+
+    QVERIFY(QString::fromStdString(hostile->lastRequest()).contains("Accept-Encoding: identity"));
+    QCOMPARE(filesIn(obj.tmpPath), QStringList());
+    QVERIFY(!obj.isDownloading);
+    QVERIFY(row.ui.progressBar->isHidden());
+    if (!result.isEmpty()) {
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(readFile(target), result);
+        QVERIFY(obj.isLocal);
+        return;
+    }
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    qDebug() << "reason:" << failed.first().first().toString();
+    QCOMPARE(readFile(target), QByteArray("older model"));
+    QCOMPARE(filesIn(saveDir.path()), QStringList{"vocals.onnx"});
+    QCOMPARE(obj.progress, 0);
+    QCOMPARE(row.ui.pushButton->text(), QString("下载"));
+    QVERIFY(!row.ui.pushButton->isHidden());
+
+    // The reason is shown without holding up the window.
+    QVERIFY(!QApplication::activeModalWidget());
+    const auto boxes = failureBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.first()->text().startsWith("模型下载失败\nvocals.onnx\n"));
+    closeFailureBoxes();
+
+    // The next press starts again.
+    row.ui.pushButton->click();
+    QVERIFY(obj.isDownloading);
+    QVERIFY(!row.ui.progressBar->isHidden());
+    obj.stopDownload();
+}
+
+void TestDownloader::failureToStartLeavesRowReady()
+{
+    // No address that can be fetched: the press ends at once with the reason.
+    QTemporaryDir saveDir;
+    DownloadListOBJ obj;
+    obj.init_obj("vocals.onnx", "", "ftp://127.0.0.1/vocals.onnx", saveDir.path());
+    DownloadCustomItem row(&obj, 0);
+    QSignalSpy failed(obj.tool, &DownloadTool::sigDownloadFailed);
+    row.ui.pushButton->click();
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!obj.isDownloading);
+    QVERIFY(row.ui.progressBar->isHidden());
+    QCOMPARE(row.ui.pushButton->text(), QString("下载"));
+    QCOMPARE(failureBoxes().size(), 1);
+    closeFailureBoxes();
+}
+
+void TestDownloader::secondInitReplacesTool()
+{
+    QTemporaryDir saveDir;
+    DownloadListOBJ obj;
+    obj.init_obj("vocals.onnx", "", hostile->base() + "/silent/vocals.onnx", saveDir.path());
+    QPointer<DownloadTool> first = obj.tool;
+    obj.startDownload();
+    obj.init_obj("vocals.onnx", "", repo->address("files", "vocals.onnx"), saveDir.path());
+    QVERIFY(!first);
+    QVERIFY(!obj.isDownloading);
+    QSignalSpy finished(obj.tool, &DownloadTool::sigDownloadFinished);
+    obj.startDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(readFile(saveDir.filePath("vocals.onnx")), modelBody());
 }
 
 void TestDownloader::rowDownloadsAndTurnsPresent()
@@ -336,10 +549,11 @@ void TestDownloader::moveFailureIsReported()
     QTRY_COMPARE_WITH_TIMEOUT(moveFailed.count(), 1, 20000);
     QVERIFY(!obj.isLocal);
     QVERIFY(!obj.isDownloading);
-    QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    QVERIFY(box->text().startsWith("模型文件移动失败\n"));
-    box->close();
+    QTRY_COMPARE(failureBoxes().size(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(failureBoxes().first()->text().startsWith("模型文件移动失败\n"));
+    QCOMPARE(row.ui.pushButton->text(), QString("下载"));
+    closeFailureBoxes();
 }
 
 void TestDownloader::moveAcrossFileSystems()

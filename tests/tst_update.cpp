@@ -1,5 +1,7 @@
 #include "Globals.h"
+#include "ScriptedHttpServer.h"
 #include "StartUp.h"
+#include "UpdateCheckTask.h"
 #include "UpdateFields.h"
 #include "UpdateManager.h"
 #include "UrlCatcher.h"
@@ -147,7 +149,12 @@ private slots:
     void unreachableSite_data();
     void unreachableSite();
     void untrustedCertificate();
-    void endlessAnswerIsCutOff();
+    void slowSite_data();
+    void slowSite();
+    void slowCheckKeepsWindowRunning();
+    void offerOpensOnGuiThread();
+    void stopWhileRunning();
+    void quitWhileChecking();
     void versionText_data();
     void versionText();
     void dialog_data();
@@ -392,45 +399,158 @@ void TestUpdate::untrustedCertificate()
     QVERIFY2(streams.out().contains("SSLServerVerification"), qPrintable(streams.out()));
 }
 
-void TestUpdate::endlessAnswerIsCutOff()
+namespace {
+// A site that answers slowly in one part of its answer, a byte every 100 ms, without end.
+void trickle(ScriptedHttpServer::Connection &c)
 {
-    // A page offering a newer version, sent a byte every 50 ms: each pause is short, the whole
-    // answer takes far longer than the check may block.
-    const std::string page = std::string(kMacPage) + std::string(400, ' ');
-    std::atomic<bool> done{false};
-    auto server = std::make_unique<httplib::Server>();
-    server->Get(".*", [&](const httplib::Request &, httplib::Response &response) {
-        response.set_chunked_content_provider(
-            "application/json", [&](size_t offset, httplib::DataSink &sink) {
-                if (offset >= page.size() || done) {
-                    sink.done();
-                    return true;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                return sink.write(page.data() + offset, 1);
-            });
-    });
-    const int port = server->bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server->listen_after_bind(); });
-    while (!server->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    qputenv("MIRAVO_WEB_BASE", "http://127.0.0.1:" + QByteArray::number(port));
+    const std::string slowly(1000, 'x');
+    const auto interval = std::chrono::milliseconds(100);
+    if (c.path.find("/status/") == 0) {
+        c.trickle("HTTP/1.1 200 OK" + slowly, interval);
+    } else if (c.path.find("/header/") == 0) {
+        c.send("HTTP/1.1 200 OK\r\n");
+        c.trickle("X-Padding: " + slowly, interval);
+    } else if (c.path.find("/body/") == 0) {
+        c.send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2000\r\n\r\n");
+        c.trickle(kMacPage + std::string(2000, ' '), interval);
+    } else if (c.path.find("/page/") == 0) {
+        const std::string page = kMacPage;
+        c.send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+               std::to_string(page.size()) + "\r\n\r\n" + page);
+    } else {
+        c.holdOpen();
+    }
+}
+} // namespace
+
+void TestUpdate::slowSite_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::newRow("trickled status line") << "status";
+    QTest::newRow("trickled header") << "header";
+    QTest::newRow("trickled body") << "body";
+    QTest::newRow("silent") << "silent";
+}
+
+void TestUpdate::slowSite()
+{
+    // Every pause is shorter than the read time-out; only the one deadline ends the exchange.
+    QFETCH(QString, part);
+    ScriptedHttpServer site(&trickle);
+    qputenv("MIRAVO_WEB_BASE", (site.base() + "/" + part).toUtf8());
 
     UpdateManager manager(1.1);
-    manager.answerTimeoutMs = 500;
-    bool offered = false;
+    QCOMPARE(manager.answerTimeoutMs, 15000);
+    manager.answerTimeoutMs = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    bool offered = true;
     QString written;
     {
         CapturedStreams streams;
         offered = manager.check_update("macos", "darwin");
         written = streams.out();
     }
-    done = true;
-    server->stop();
-    thread.join();
+    const qint64 elapsed = clock.elapsed();
     QVERIFY(!offered);
     QVERIFY(!manager.has_new_version);
-    QVERIFY2(written.startsWith("HTTP error: "), qPrintable(written));
+    QVERIFY2(written.startsWith("HTTP error: No complete answer within 1000 ms"),
+             qPrintable(written));
+    QVERIFY2(elapsed >= 900 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+}
+
+void TestUpdate::slowCheckKeepsWindowRunning()
+{
+    ScriptedHttpServer site(&trickle);
+    qputenv("MIRAVO_WEB_BASE", (site.base() + "/header").toUtf8());
+    UpdateManager manager(1.1);
+    manager.answerTimeoutMs = 1500;
+    CapturedStreams streams;
+    UpdateCheckTask task(manager);
+    QSignalSpy finished(&task, &UpdateCheckTask::finished);
+
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    task.start("macos", "darwin");
+    QVERIFY(task.isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    // The loop ran all along: far more than one tick while the site held the check up.
+    QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+    QCOMPARE(finished.first().first().toBool(), false);
+    QVERIFY(!task.isRunning());
+}
+
+void TestUpdate::offerOpensOnGuiThread()
+{
+    ScriptedHttpServer site(&trickle);
+    qputenv("MIRAVO_WEB_BASE", (site.base() + "/page").toUtf8());
+    UpdateManager manager(1.1);
+    bool onGuiThread = false;
+    QString text;
+    answerNextMessageBox([&](QMessageBox *box) {
+        onGuiThread = QThread::currentThread() == qApp->thread();
+        text = box->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    CapturedStreams streams;
+    QPointer<UpdateCheckTask> task = checkUpdateInBackground(manager, "macos", "darwin");
+    QVERIFY(task);
+    QTRY_VERIFY_WITH_TIMEOUT(!task, 10000); // deletes itself after the offer
+    QVERIFY(onGuiThread);
+    QVERIFY2(text.contains("最新版本 : 1.2"), qPrintable(text));
+    QVERIFY(manager.has_new_version);
+}
+
+void TestUpdate::stopWhileRunning()
+{
+    // A check still running when its owner goes (the application quitting) ends at once and
+    // reports nothing afterwards.
+    ScriptedHttpServer site(&trickle);
+    qputenv("MIRAVO_WEB_BASE", (site.base() + "/body").toUtf8());
+    UpdateManager manager(1.1);
+    auto task = std::make_unique<UpdateCheckTask>(manager);
+    QSignalSpy finished(task.get(), &UpdateCheckTask::finished);
+    CapturedStreams streams;
+    task->start("macos", "darwin");
+    QTest::qWait(300);
+    QVERIFY(task->isRunning());
+
+    QElapsedTimer clock;
+    clock.start();
+    task->stop(10000);
+    QVERIFY(!task->isRunning());
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    task.reset();
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(streams.out().contains("HTTP error: Canceled"));
+
+    // The check cannot be started again once cancelled.
+    QVERIFY(!manager.check_update("macos", "darwin"));
+}
+
+void TestUpdate::quitWhileChecking()
+{
+    // The application's event loop ends while a slow site holds the check up: the exit is not
+    // held up for the deadline, and no offer follows.
+    ScriptedHttpServer site(&trickle);
+    qputenv("MIRAVO_WEB_BASE", (site.base() + "/header").toUtf8());
+    UpdateManager manager(1.1);
+    CapturedStreams streams;
+    QPointer<UpdateCheckTask> task = checkUpdateInBackground(manager, "macos", "darwin");
+    QSignalSpy finished(task.data(), &UpdateCheckTask::finished);
+    QTimer::singleShot(300, qApp, &QCoreApplication::quit);
+    QElapsedTimer clock;
+    clock.start();
+    qApp->exec();
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(task);
+    QVERIFY(!task->isRunning());
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 0);
+    delete task;
 }
 
 void TestUpdate::versionText_data()
@@ -527,10 +647,12 @@ void TestUpdate::startUpSwitch()
     {
         CapturedStreams streams;
         startUpdateCheck();
+        QVERIFY(MyUpdateManager_obj);
+        QCOMPARE(MyUpdateManager_obj->local_version, 1.1);
+        // The check runs in the background; its task goes when it is done.
+        QTRY_VERIFY_WITH_TIMEOUT(!qApp->findChild<UpdateCheckTask *>(), 10000);
     }
     qputenv("MIRAVO_NO_UPDATE_CHECK", saved);
-    QVERIFY(MyUpdateManager_obj);
-    QCOMPARE(MyUpdateManager_obj->local_version, 1.1);
     QCOMPARE(m_site->lastTarget(), std::string("/wp-json/wp/v2/pages?slug=miravo"));
 #if !defined(Q_OS_MACOS) && !defined(Q_OS_WIN)
     QVERIFY(!MyUpdateManager_obj->has_new_version);

@@ -23,6 +23,10 @@
         <source>模型文件移动失败</source>
         <translation>The model file could not be moved into the save folder</translation>
     </message>
+    <message>
+        <source>模型下载失败</source>
+        <translation>The model download failed</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
