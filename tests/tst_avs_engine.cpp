@@ -458,7 +458,7 @@ private slots:
         }
         const double level = peakOf(mixture);
 
-        // n_fft 4096: bins are 10.77 Hz apart; 200 Hz falls in bin 18, 5 kHz in bin 464.
+        // n_fft 4096: bins are 10.77 Hz apart; bins 19 to 464 span 205 Hz to 4996 Hz.
         FakeLoader loader;
         loader.channels = mixture;
         AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
