@@ -60,38 +60,61 @@ void AVS_MDXNet_ONNX_Strategy::killChildren()
     m_abortChildren.store(true);
 }
 
+AVS_MDXNet_ONNX_Strategy::ModelLoad AVS_MDXNet_ONNX_Strategy::loadInto(Session &slot,
+                                                                       const std::string &path)
+{
+    static const char *const busy = "a separation is running";
+    ModelLoad result;
+    if (path.empty()) {
+        result.reason = "no model file chosen";
+    } else if (m_running.load()) {
+        result.reason = busy;
+    } else {
+        // The new session is made first; the slot changes only when it is good.
+        Session session;
+        try {
+            session = AVS_OnnxRuntime::openSession(path);
+            int64_t F = 0, T = 0;
+            if (!AVS_OnnxRuntime::checkSeparationModel(*session, F, T, result.reason))
+                session.reset();
+        } catch (const std::exception &e) { // Ort::Exception included
+            result.reason = e.what();
+            session.reset();
+        }
+        if (session) {
+            std::lock_guard lock(m_sessionMutex);
+            if (m_running.load()) {
+                result.reason = busy;
+            } else {
+                slot = std::move(session);
+                result.loaded = true;
+            }
+        }
+    }
+    if (!result.loaded)
+        std::cout << "错误" << result.reason << std::endl;
+    return result;
+}
+
+AVS_MDXNet_ONNX_Strategy::ModelLoad AVS_MDXNet_ONNX_Strategy::loadModel(AVS_MDXNet_Models_Type type,
+                                                                        const std::string &path)
+{
+    return loadInto(type == Vocals ? vocalsSession : instrumentalSession, path);
+}
+
 bool AVS_MDXNet_ONNX_Strategy::loadOxxnModel(Session &slot, std::string path)
 {
-    {
-        std::lock_guard lock(m_sessionMutex);
-        slot.reset();
-    }
-    std::string why;
-    try {
-        Session session = AVS_OnnxRuntime::openSession(path);
-        int64_t F = 0, T = 0;
-        if (AVS_OnnxRuntime::checkSeparationModel(*session, F, T, why)) {
-            std::lock_guard lock(m_sessionMutex);
-            slot = std::move(session);
-            return true;
-        }
-    } catch (const std::exception &e) { // Ort::Exception included
-        why = e.what();
-    }
-    std::cout << "错误" << why << std::endl;
-    errorMessage = why;
-    errorCode = 5;
-    return false;
+    return loadInto(slot, path).loaded;
 }
 
 bool AVS_MDXNet_ONNX_Strategy::loadOxxnModel_Instrumental(std::string path)
 {
-    return loadOxxnModel(instrumentalSession, std::move(path));
+    return loadInto(instrumentalSession, path).loaded;
 }
 
 bool AVS_MDXNet_ONNX_Strategy::loadOxxnModel_Vocals(std::string path)
 {
-    return loadOxxnModel(vocalsSession, std::move(path));
+    return loadInto(vocalsSession, path).loaded;
 }
 
 AVS_MDXNet_ONNX_Strategy::Session
@@ -112,15 +135,26 @@ bool AVS_MDXNet_ONNX_Strategy::isLoadModel(AVS_MDXNet_Models_Type type) const
     return session(type) != nullptr;
 }
 
+AVS_MDXNet_ONNX_Strategy::ModelLoad AVS_MDXNet_ONNX_Strategy::inspectModel(const std::string &path)
+{
+    ModelLoad result;
+    if (path.empty()) {
+        result.reason = "no model file chosen";
+        return result;
+    }
+    try {
+        auto session = AVS_OnnxRuntime::openSession(path);
+        int64_t F = 0, T = 0;
+        result.loaded = AVS_OnnxRuntime::checkSeparationModel(*session, F, T, result.reason);
+    } catch (const std::exception &e) { // Ort::Exception included
+        result.reason = e.what();
+    }
+    return result;
+}
+
 bool AVS_MDXNet_ONNX_Strategy::verifyModel(std::string path)
 {
-    auto session = AVS_OnnxRuntime::openSession(path);
-    int64_t F = 0, T = 0;
-    std::string why;
-    if (AVS_OnnxRuntime::checkSeparationModel(*session, F, T, why))
-        return true;
-    errorMessage = why;
-    return false;
+    return inspectModel(path).loaded;
 }
 
 std::vector<int64_t> AVS_MDXNet_ONNX_Strategy::getInPutGetShape(Ort::Session *session)

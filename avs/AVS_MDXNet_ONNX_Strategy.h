@@ -38,15 +38,22 @@ public:
     void processTask(TaskBasis &task) override;
     void killChildren() override;
 
-    // Replaces the slot's session with one made from the file when the file is a separation
-    // model; otherwise the slot is emptied, errorCode is 5 and errorMessage says why.
+    // The outcome of a model load or check; reason says why it failed.
+    struct ModelLoad
+    {
+        bool loaded = false;
+        std::string reason;
+    };
+
+    // Makes a session from the file and, when it is a separation model, puts it into the slot.
+    // A load that fails, or that comes while a task runs, leaves the slot's model as it was.
+    ModelLoad loadModel(AVS_MDXNet_Models_Type type, const std::string &path);
     bool loadOxxnModel(Session &slot, std::string path);
     bool loadOxxnModel_Instrumental(std::string path);
     bool loadOxxnModel_Vocals(std::string path);
     bool isLoadModel(AVS_MDXNet_Models_Type type) const;
-    // Opens the file as a separation model without touching the engine's sessions. Throws the
-    // runtime's Ort::Exception when it cannot be read; false (errorMessage set) when it breaks
-    // the model contract.
+    // Opens the file as a separation model without touching any engine; never throws.
+    static ModelLoad inspectModel(const std::string &path);
     bool verifyModel(std::string path);
     // The session a stem of this type would use now (a shared reference), or null.
     Session session(AVS_MDXNet_Models_Type type) const;
@@ -88,6 +95,7 @@ private:
     bool runPair(AVS_Task &task, Ort::Session &session, int64_t F, int64_t T,
                  AVS_PairTransforms::Channel left, AVS_PairTransforms::Channel right, size_t length,
                  std::vector<double> &outLeft, std::vector<double> &outRight, float a);
+    ModelLoad loadInto(Session &slot, const std::string &path);
     void failInference(AVS_Task &task, const std::string &text);
     void failTask(AVS_Task &task, const char *text);
 

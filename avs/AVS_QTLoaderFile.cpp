@@ -1,6 +1,7 @@
 #include "AVS_QTLoaderFile.h"
 
 #include "DecodedRange.h"
+#include "GstSinkRanks.h"
 
 #include <QAudioDecoder>
 #include <QDebug>
@@ -31,6 +32,7 @@ std::vector<std::vector<double>> AVS_QTLoaderFile::loadFile(std::string path, in
 std::vector<std::vector<double>> AVS_QTLoaderFile::decoderAudio(std::string path, long long startMs,
                                                                 long long endMs)
 {
+    GstSinkRanks::keepQtSinksOutOfAutoplug();
     QObject owner; // deletes the decoder on every way out
     auto *decoder = new QAudioDecoder(&owner);
     decoder->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));

@@ -3,7 +3,6 @@
 #include "AVS_TaskProcessingStrategy.h"
 
 #include <QDebug>
-#include <QThread>
 
 AVS_TaskProcessor_QT::AVS_TaskProcessor_QT(QObject *parent)
     : QObject(parent)
@@ -41,14 +40,4 @@ void AVS_TaskProcessor_QT::requestStop()
     if (holder->strategy->stopFlag)
         holder->strategy->stopFlag->store(true);
     holder->strategy->killChildren();
-}
-
-void AVS_TaskProcessor_QT::shutdown()
-{
-    requestStop();
-    QThread *worker = thread();
-    if (!worker || worker == QThread::currentThread())
-        return;
-    worker->quit();
-    worker->wait();
 }

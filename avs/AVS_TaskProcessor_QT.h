@@ -8,9 +8,9 @@
 
 // The separation worker: lives in its own thread and runs the task loop when run() arrives.
 //
-// Owner's protocol: setTasks() with a snapshot of the Waiting tasks' list, then the queued run
-// signal; completedSig() reports the end. To end the thread, call shutdown() from the owner's
-// thread before the engine, the holder or the worker is destroyed.
+// Owner's protocol: setTasks() with a snapshot of the tasks' list, then the queued run signal;
+// completedSig() reports the end. The owner starts and ends the worker's thread through
+// TaskWorkerThread, before the engine or the holder is destroyed.
 class AVS_TaskProcessor_QT : public QObject
 {
     Q_OBJECT
@@ -23,9 +23,6 @@ public:
     void setTasks(AVS_TaskList list);
     // Sets the engine's stop flag and kills its child processes; any thread.
     void requestStop();
-    // requestStop(), then quits the worker's thread and waits for it to end. Call it from the
-    // thread that owns that thread, never from the worker's own thread.
-    void shutdown();
 
     AVS_TaskProcessor *holder = nullptr; // not owned
 

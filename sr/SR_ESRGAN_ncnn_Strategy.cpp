@@ -11,17 +11,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
 namespace {
 constexpr int waitSliceMs = 100;
 constexpr int killWaitMs = 30000;
+// A picture counts as varied when some channel spans at least this many levels: only then is
+// a plain result a sign of a broken model rather than of a dark or flat source.
+constexpr int variedSpan = 32;
+// Cut and reassembly share this rate when ffmpeg prints none, or an absurd one.
+constexpr double fallbackFrameRate = 25.0;
+constexpr double maxFrameRate = 240.0;
 
 QString seconds(int64_t ms)
 {
@@ -31,6 +39,28 @@ QString seconds(int64_t ms)
 int fileCountIn(const QString &path)
 {
     return int(QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
+}
+
+// Qt's reader refuses pictures over 128 MB, and an enlarged photo is often larger: the limit
+// is raised to what this one picture needs, for this one read. scaledTo, when valid, decodes
+// at that size (JPEG decodes scaled, which is cheap).
+QImage readPicture(const QString &path, bool applyOrientation, const QSize &scaledTo = {})
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(applyOrientation);
+    if (scaledTo.isValid())
+        reader.setScaledSize(scaledTo);
+    const int previous = QImageReader::allocationLimit();
+    const QSize size = reader.size();
+    if (previous > 0 && size.isValid()) {
+        // 8 bytes a pixel covers the widest format the reader picks (16-bit RGBA).
+        const qint64 neededMb = qint64(size.width()) * size.height() * 8 / (1024 * 1024) + 1;
+        if (neededMb > previous)
+            QImageReader::setAllocationLimit(int(std::min<qint64>(neededMb, INT_MAX)));
+    }
+    QImage picture = reader.read();
+    QImageReader::setAllocationLimit(previous);
+    return picture;
 }
 
 bool modelFilesPresent(const QString &modelDir, const QString &modelName)
@@ -115,6 +145,19 @@ QString SR_ESRGAN_ncnn_Strategy::exactFrameRate(const QString &printedRate)
     return printedRate;
 }
 
+double SR_ESRGAN_ncnn_Strategy::frameRateValue(const QString &rate)
+{
+    const QStringList parts = rate.split('/');
+    bool ok = false;
+    const double numerator = parts.value(0).toDouble(&ok);
+    if (!ok || parts.size() > 2)
+        return 0;
+    if (parts.size() == 1)
+        return numerator;
+    const double denominator = parts.at(1).toDouble(&ok);
+    return ok && denominator > 0 ? numerator / denominator : 0;
+}
+
 QStringList SR_ESRGAN_ncnn_Strategy::upscalerArguments(const SR_Task &task, const QString &inPath,
                                                        const QString &outPath)
 {
@@ -126,30 +169,86 @@ QStringList SR_ESRGAN_ncnn_Strategy::upscalerArguments(const SR_Task &task, cons
             "-f", task.mediaType == TaskMediaType::Image ? "png" : "jpg"};
 }
 
-QStringList SR_ESRGAN_ncnn_Strategy::cutArguments(const SR_Task &task, const QString &inPath)
+QStringList SR_ESRGAN_ncnn_Strategy::cutArguments(const SR_Task &task, const QString &inPath,
+                                                  const QString &frameRate)
 {
+    // A constant rate (frames duplicated or dropped as needed) that the reassembly repeats:
+    // a variable-rate source keeps the length of its range and so its sync with the sound.
     QStringList args{"-ss", seconds(task.inTimeMs), "-to", seconds(task.outTimeMs)};
     args += QStringList{"-i", QString::fromStdString(task.url)};
-    args += QStringList{"-qscale:v", "1", "-qmin", "1", "-qmax", "1", "-vsync", "0"};
+    args += QStringList{"-qscale:v", "1", "-qmin", "1", "-qmax", "1"};
+    args += QStringList{"-fps_mode", "cfr", "-r", frameRate};
+    // As many frames as the range holds at that rate, to the nearest: without a count ffmpeg
+    // pads the end with copies of the last frame.
+    const double rate = frameRateValue(frameRate);
+    if (task.outTimeMs > task.inTimeMs && rate > 0) {
+        const double range = double(task.outTimeMs - task.inTimeMs) / 1000.0;
+        args << "-frames:v" << QString::number(std::max<qint64>(1, std::llround(range * rate)));
+    }
     args << inPath + "/frame%08d.jpg";
     return args;
+}
+
+QString SR_ESRGAN_ncnn_Strategy::audioCodecFor(const QString &sourceAudioCodec,
+                                               const QString &suffix)
+{
+    const QString container = suffix.toLower();
+    if (container != "mp4" && container != "m4v" && container != "mov")
+        return "copy"; // the source's own container, which holds its sound
+    static const QStringList mp4Codecs{"aac", "mp3", "ac3", "eac3", "alac"};
+    static const QStringList movPcm{"pcm_s16le", "pcm_s16be", "pcm_s24le", "pcm_s24be",
+                                    "pcm_s32le", "pcm_s32be", "pcm_f32le", "pcm_f32be",
+                                    "pcm_f64le", "pcm_f64be", "pcm_u8",    "pcm_s8"};
+    if (mp4Codecs.contains(sourceAudioCodec) ||
+        (container == "mov" && movPcm.contains(sourceAudioCodec)))
+        return "copy";
+    return "aac";
+}
+
+bool SR_ESRGAN_ncnn_Strategy::isPlain(const QImage &picture, int tolerance)
+{
+    if (picture.isNull())
+        return false;
+    const bool direct = picture.format() == QImage::Format_RGB32 ||
+                        picture.format() == QImage::Format_ARGB32 ||
+                        picture.format() == QImage::Format_ARGB32_Premultiplied;
+    // Upscaled pictures decode as 32-bit already; only small ones are converted.
+    const QImage image = direct ? picture : picture.convertToFormat(QImage::Format_ARGB32);
+    const bool alpha = image.hasAlphaChannel();
+    const QRgb first = image.pixel(0, 0);
+    int low[4] = {qRed(first), qGreen(first), qBlue(first), alpha ? qAlpha(first) : 255};
+    int high[4] = {low[0], low[1], low[2], low[3]};
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int channels[4] = {qRed(line[x]), qGreen(line[x]), qBlue(line[x]),
+                                     alpha ? qAlpha(line[x]) : 255};
+            for (int c = 0; c < 4; ++c) {
+                low[c] = std::min(low[c], channels[c]);
+                high[c] = std::max(high[c], channels[c]);
+                if (high[c] - low[c] > tolerance)
+                    return false;
+            }
+        }
+    }
+    return true;
 }
 
 QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
                                                          const QString &framesPath,
                                                          const QString &frameRate,
+                                                         const QString &sourceAudioCodec,
                                                          const QString &finalPath)
 {
-    // The frames play at the source's rate, so the video keeps the range's length and its
-    // sound. The audio map is optional: a source without sound gives a silent video. yuv420p
-    // needs even sizes, and an x3 model can give odd ones.
-    QStringList args;
-    if (!frameRate.isEmpty())
-        args << "-framerate" << frameRate;
-    args << "-i" << framesPath + "/frame%08d.jpg";
+    // The frames play at the rate they were cut at, so the video keeps the range's length and
+    // its sound. The audio map is optional: a source without sound gives a silent video.
+    // yuv420p needs even sizes, and an x3 model can give odd ones.
+    QStringList args{"-framerate", frameRate, "-i", framesPath + "/frame%08d.jpg"};
     args << "-ss" << seconds(task.inTimeMs) << "-to" << seconds(task.outTimeMs);
     args << "-i" << QString::fromStdString(task.url);
-    args += QStringList{"-map", "0:v:0", "-map", "1:a:0?", "-c:a", "copy"};
+    args += QStringList{
+        "-map",   "0:v:0", "-map",
+        "1:a:0?", "-c:a",  audioCodecFor(sourceAudioCodec, QString::fromStdString(task.outSuffix))};
     args += QStringList{"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p", finalPath};
     return args;
 }
@@ -165,6 +264,10 @@ void SR_ESRGAN_ncnn_Strategy::processTask(TaskBasis &base)
     loadProgress = srProgress = outProgress = 0;
     fileCount = fileIndex = 0;
     m_finalPath.clear();
+    m_frameRate.clear();
+    m_audioCodec.clear();
+    m_sourceVaried = false;
+    m_blank = false;
     ffmpeg->stopFlag = stopFlag;
     current.set_stateStart();
     current.setProgress(0.01);
@@ -190,7 +293,7 @@ void SR_ESRGAN_ncnn_Strategy::processTask(TaskBasis &base)
         current.setOutFiles({m_finalPath.toStdString()});
     } else {
         removePartialResult();
-        fail(tr("错误!最后处理失败"));
+        fail(m_blank ? tr("错误!放大结果是一片纯色,模型可能已损坏") : tr("错误!最后处理失败"));
     }
     m_finalPath.clear();
 
@@ -227,15 +330,18 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
     bool ok = true;
     if (current.mediaType == TaskMediaType::Image) {
         const QString copy = inDir->filePath(QFileInfo(input).fileName());
-        const QImage picture(input);
+        // The upscaler ignores EXIF orientation: it is applied here.
+        const QImage picture = readPicture(input, true);
         if (picture.isNull() || !picture.save(copy, "PNG")) {
             fail(tr("不支持图片格式"));
             ok = false;
         }
+        m_sourceVaried = !picture.isNull() && !isPlain(picture, variedSpan);
         fileCount = 1;
     } else {
+        probeSource(current);
         throwIfStopped();
-        ffmpeg->runProcess(cutArguments(current, inDir->path()), 1);
+        ffmpeg->runProcess(cutArguments(current, inDir->path(), m_frameRate), 1);
         throwIfStopped();
         fileCount = fileCountIn(inDir->path());
         // No frames would make an empty video; stop here rather than upscale nothing.
@@ -294,15 +400,29 @@ bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
     if (current.mediaType == TaskMediaType::Image) {
         const QString input = QString::fromStdString(current.url);
         const QString enlarged = outDir->filePath(fileStem(QFileInfo(input).fileName()) + ".png");
-        if (current.outSuffix == "png")
+        // One picture in memory at a time: it is checked and, for JPEG, written from there.
+        if (current.outSuffix == "png") {
+            if (m_sourceVaried && isPlain(readPicture(enlarged, false))) {
+                m_blank = true;
+                return false;
+            }
             return QFile::rename(enlarged, m_finalPath);
-        const QImage picture(enlarged);
+        }
+        const QImage picture = readPicture(enlarged, false);
+        if (m_sourceVaried && isPlain(picture)) {
+            m_blank = true;
+            return false;
+        }
         return !picture.isNull() && picture.save(m_finalPath);
     }
 
-    const QString frameRate = sourceFrameRate(current);
+    if (resultIsBlank()) {
+        m_blank = true;
+        return false;
+    }
     throwIfStopped();
-    ffmpeg->runProcess(reassemblyArguments(current, outDir->path(), frameRate, m_finalPath), 2);
+    ffmpeg->runProcess(
+        reassemblyArguments(current, outDir->path(), m_frameRate, m_audioCodec, m_finalPath), 2);
     throwIfStopped();
     if (!ffmpeg->success) {
         fail(tr("错误!视频文件合成失败"));
@@ -311,9 +431,10 @@ bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
     return true;
 }
 
-QString SR_ESRGAN_ncnn_Strategy::sourceFrameRate(const SR_Task &current)
+void SR_ESRGAN_ncnn_Strategy::probeSource(const SR_Task &current)
 {
-    QString rate;
+    m_frameRate.clear();
+    m_audioCodec.clear();
     QProcess probe;
     probe.start(ffmpeg->ffmpegPath, {"-hide_banner", "-i", QString::fromStdString(current.url)});
     if (probe.waitForStarted(-1)) {
@@ -326,27 +447,46 @@ QString SR_ESRGAN_ncnn_Strategy::sourceFrameRate(const SR_Task &current)
                 abortTask();
             }
         }
+        const QString description = QString::fromUtf8(probe.readAllStandardError());
         static const QRegularExpression videoLine(QStringLiteral("Stream #[^\\n]*Video:[^\\n]*"));
+        // "fps" is the stream's average rate; "tbr" is only a guess, taken when there is none.
         static const QRegularExpression ratePattern(
             QStringLiteral("(\\d+(?:\\.\\d+)?)(k?) (fps|tbr)"));
-        const QString line =
-            videoLine.match(QString::fromUtf8(probe.readAllStandardError())).captured(0);
+        static const QRegularExpression audioLine(
+            QStringLiteral("Stream #[^\\n]*Audio: ([A-Za-z0-9_]+)"));
+        const QString line = videoLine.match(description).captured(0);
         auto matches = ratePattern.globalMatch(line);
-        while (matches.hasNext() && rate.isEmpty()) {
+        while (matches.hasNext() && m_frameRate.isEmpty()) {
             const QRegularExpressionMatch match = matches.next();
-            QString printed = match.captured(1);
+            double value = match.captured(1).toDouble();
             if (!match.captured(2).isEmpty())
-                printed = QString::number(printed.toDouble() * 1000.0);
-            rate = exactFrameRate(printed);
+                value *= 1000.0;
+            if (value > 0 && value <= maxFrameRate)
+                m_frameRate = exactFrameRate(match.captured(2).isEmpty() ? match.captured(1)
+                                                                         : QString::number(value));
         }
+        m_audioCodec = audioLine.match(description).captured(1);
     }
-    if (rate.isEmpty() && current.outTimeMs > current.inTimeMs) {
-        // No rate printed: the frames over the range's length.
-        const double range = double(current.outTimeMs - current.inTimeMs) / 1000.0;
-        rate = QString::number(fileCount / range, 'f', 6);
+    if (m_frameRate.isEmpty())
+        m_frameRate = QString::number(fallbackFrameRate);
+    qDebug() << "帧率" << m_frameRate << "音频" << m_audioCodec;
+}
+
+bool SR_ESRGAN_ncnn_Strategy::resultIsBlank() const
+{
+    // A broken model writes one plain colour whatever it is given: the first varied frame
+    // among a few spread over the cut tells. The enlarged frame is decoded at the cut's size.
+    const QStringList frames = QDir(inDir->path()).entryList(QDir::Files, QDir::Name);
+    const qsizetype samples = std::min<qsizetype>(frames.size(), 8);
+    for (qsizetype i = 0; i < samples; ++i) {
+        const QString name = frames.at(i * frames.size() / samples);
+        const QImage source = readPicture(inDir->filePath(name), false);
+        if (source.isNull() || isPlain(source, variedSpan))
+            continue;
+        const QString enlarged = outDir->filePath(fileStem(name) + ".jpg");
+        return isPlain(readPicture(enlarged, false, source.size()));
     }
-    qDebug() << "帧率" << rate;
-    return rate;
+    return false;
 }
 
 void SR_ESRGAN_ncnn_Strategy::onReadyReadStandardError()
@@ -395,8 +535,12 @@ bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString
     if (!dir.isValid())
         return false;
     const QString picturePath = dir.path() + "/my_image.jpg";
+    // A pattern, not one colour: a broken model gives a plain picture, which must not pass.
     QImage picture(15, 15, QImage::Format_RGB32);
-    picture.fill(Qt::white);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 17, y * 17, (x + y) % 2 ? 230 : 40));
+    }
     picture.save(picturePath, "JPG");
     const QString resultPath = dir.path() + "/out_my_image.jpg";
     const QStringList args{"-i",     picturePath, "-o",      resultPath, "-m",
@@ -417,7 +561,14 @@ bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString
     }
     const bool exists = QFileInfo::exists(resultPath);
     qDebug() << (exists ? "File exists." : "File does not exist.");
-    return exists;
+    if (!exists)
+        return false;
+    const QImage result = readPicture(resultPath, false);
+    if (result.isNull() || isPlain(result)) {
+        qDebug() << "模型输出无效图片";
+        return false;
+    }
+    return true;
 }
 
 bool SR_ESRGAN_ncnn_Strategy::stopRequested() const

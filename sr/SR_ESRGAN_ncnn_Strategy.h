@@ -10,6 +10,7 @@
 #include <memory>
 
 class FFMPEG_Strategy;
+class QImage;
 class QProcess;
 class QTemporaryDir;
 class SR_Task;
@@ -29,26 +30,37 @@ public:
 
     void processTask(TaskBasis &task) override;
 
-    // Runs the upscaler on a small white picture; true when it wrote a result. Blocks for up
-    // to verifyTimeoutMs. A model whose files are not in the folder is never usable.
+    // Runs the upscaler on a small patterned picture; true when it wrote a result that is not
+    // one plain colour. Blocks for up to verifyTimeoutMs. A model whose files are not in the
+    // folder is never usable.
     bool verifyModel(const QString &modelDir, const QString &modelName);
 
     // MIRAVO_UPSCALER when set, else <application folder>/../Resources/realesrgan-ncnn-vulkan.
     static QString defaultUpscalerPath();
 
     // Command lines: the upscaler over inPath into outPath, the cut of the range into JPEG
-    // frames, and the reassembly of the enlarged frames with the source's sound.
+    // frames at a constant frameRate, and the reassembly of the enlarged frames at that same
+    // rate with the source's sound (sourceAudioCodec as ffmpeg names it, empty when unknown).
     static QStringList upscalerArguments(const SR_Task &task, const QString &inPath,
                                          const QString &outPath);
-    static QStringList cutArguments(const SR_Task &task, const QString &inPath);
+    static QStringList cutArguments(const SR_Task &task, const QString &inPath,
+                                    const QString &frameRate);
     static QStringList reassemblyArguments(const SR_Task &task, const QString &framesPath,
-                                           const QString &frameRate, const QString &finalPath);
+                                           const QString &frameRate,
+                                           const QString &sourceAudioCodec,
+                                           const QString &finalPath);
+    // "copy" when the container named by suffix holds the codec, else the codec to encode to.
+    static QString audioCodecFor(const QString &sourceAudioCodec, const QString &suffix);
+    // True when every pixel lies within a small distance of every other, channel by channel.
+    static bool isPlain(const QImage &picture, int tolerance = 2);
     // The scale of a model in SR_Models_scale_map, 4 for an unknown model.
     static int modelScale(const QString &modelName);
     // The input's file name up to its last dot; the whole name when it has none.
     static QString fileStem(const QString &fileName);
     // ffmpeg's frame rate text ("30", "29.97", "23.98") as an exact rate ("30", "30000/1001").
     static QString exactFrameRate(const QString &printedRate);
+    // A rate text ("30", "12.5", "30000/1001") as a number; 0 when it is none.
+    static double frameRateValue(const QString &rate);
 
     // Reads one piece of the upscaler's standard error: the first "NN.NN%" in it moves the
     // upscaling share (a zero starts the next file).
@@ -85,11 +97,16 @@ private:
     void throwIfStopped();
     [[noreturn]] void abortTask();
     void fail(const QString &text);
-    QString sourceFrameRate(const SR_Task &task);
+    void probeSource(const SR_Task &task);
+    bool resultIsBlank() const;
     void removePartialResult();
     void dropFolders();
 
     std::unique_ptr<QTemporaryDir> inDir;
     std::unique_ptr<QTemporaryDir> outDir;
-    QString m_finalPath; // the final file while this task may have written part of it
+    QString m_finalPath;         // the final file while this task may have written part of it
+    QString m_frameRate;         // the constant rate of the cut frames and of the reassembly
+    QString m_audioCodec;        // the source's first sound stream, as ffmpeg names it
+    bool m_sourceVaried = false; // the prepared picture is not one plain colour
+    bool m_blank = false;        // the upscaler gave a plain picture for a varied source
 };

@@ -4,8 +4,6 @@
 #include "SR_Task.h"
 #include "TaskRunLoop.h"
 
-#include <QThread>
-
 SR_TaskProcessor_QT::SR_TaskProcessor_QT(QObject *parent, std::atomic<bool> *stopFlag,
                                          SR_TaskProcessingStrategy *given)
     : QObject(parent)
@@ -49,10 +47,8 @@ void SR_TaskProcessor_QT::processTasks(const SR_TaskList &list)
         tr("未知错误").toStdString());
 }
 
-void SR_TaskProcessor_QT::shutdown(QThread &thread)
+void SR_TaskProcessor_QT::requestStop()
 {
     if (m_stopFlag)
         m_stopFlag->store(true);
-    thread.quit();
-    thread.wait();
 }

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <vector>
 
-class QThread;
 class SR_Task;
 class SR_TaskProcessingStrategy;
 
@@ -18,10 +17,8 @@ using SR_TaskList = std::vector<std::shared_ptr<SR_Task>>;
 // Runs the super-resolution page's tasks through the upscaling engine on a worker thread.
 //
 // The owner hands the worker the tasks of a run with setTasks() before each run; the worker
-// keeps its own references until the run ends. The owner connects
-// the thread's finished() to the worker's deleteLater() and ends the thread with shutdown(): it
-// sets the stop flag (the engine then kills its children within a wait slice), quits the
-// thread and waits for it, after which the worker and its engine are gone.
+// keeps its own references until the run ends. The owner starts and ends the worker's thread
+// through TaskWorkerThread, whose shutdown deletes the worker and its engine.
 class SR_TaskProcessor_QT : public QObject
 {
     Q_OBJECT
@@ -37,8 +34,8 @@ public:
     void setTasks(SR_TaskList list);
     // Hands every Waiting task to the engine until the list ends or the stop flag is set.
     void processTasks(const SR_TaskList &list);
-    // Stops a run, then ends the thread the worker lives in. Call it from the owner's thread.
-    void shutdown(QThread &thread);
+    // Sets the stop flag; the engine kills its children within a wait slice. Any thread.
+    void requestStop();
 
     SR_TaskProcessingStrategy *strategy;
 

@@ -74,6 +74,68 @@ QString TestFixtures::makeVideo(const QString &dir, const QString &fileName, dou
     return runFfmpeg(arguments) ? path : QString();
 }
 
+QString TestFixtures::makeVfrVideo(const QString &dir, const QString &fileName, double slowSeconds,
+                                   double fastSeconds, const QString &size)
+{
+    const QString path = QDir(dir).filePath(fileName);
+    const QString pattern("testsrc2=size=%1:rate=%2:duration=%3");
+    const bool ok = runFfmpeg(
+        {"-f",
+         "lavfi",
+         "-i",
+         pattern.arg(size).arg(5).arg(slowSeconds),
+         "-f",
+         "lavfi",
+         "-i",
+         pattern.arg(size).arg(30).arg(fastSeconds),
+         "-f",
+         "lavfi",
+         "-i",
+         QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(slowSeconds + fastSeconds),
+         "-filter_complex",
+         "[0:v]settb=1/30[a];[1:v]settb=1/30[b];[a][b]concat=n=2:v=1:a=0[v]",
+         "-map",
+         "[v]",
+         "-map",
+         "2:a",
+         "-c:v",
+         "libx264",
+         "-pix_fmt",
+         "yuv420p",
+         "-c:a",
+         "aac",
+         "-fps_mode",
+         "vfr",
+         path});
+    return ok ? path : QString();
+}
+
+double TestFixtures::streamSeconds(const QString &path, const QString &stream)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(ffmpegPath(),
+                 {"-hide_banner", "-nostdin", "-i", path, "-map", stream, "-f", "null", "-"});
+    ffmpeg.waitForFinished(-1);
+    static const QRegularExpression time("time=(\\d+):(\\d+):(\\d+\\.\\d+)");
+    double seconds = -1;
+    for (auto it = time.globalMatch(QString::fromUtf8(ffmpeg.readAllStandardError()));
+         it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        seconds = match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 +
+                  match.captured(3).toDouble();
+    }
+    return seconds;
+}
+
+QString TestFixtures::syncProblem(const QString &path, double rangeSeconds)
+{
+    const double video = streamSeconds(path, "0:v:0");
+    const double sound = streamSeconds(path, "0:a:0");
+    if (qAbs(video - sound) <= 0.1 && qAbs(video - rangeSeconds) <= 0.1)
+        return {};
+    return QString("video %1 s, sound %2 s, range %3 s").arg(video).arg(sound).arg(rangeSeconds);
+}
+
 QString TestFixtures::makeImage(const QString &dir, const QString &fileName, int width, int height)
 {
     const QString path = QDir(dir).filePath(fileName);
@@ -157,4 +219,22 @@ char TestFixtures::stateLetter(int state)
     default:
         return '?';
     }
+}
+
+QString TestFixtures::upscalerVulkanProblem(const QString &exe, const QString &scratch)
+{
+    // Without a model the upscaler still sets up its Vulkan device, which takes well under a
+    // second: its device line tells whether Vulkan is there at all.
+    const QString picture = makeImage(scratch, "probe.png", 8, 8);
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(exe, {"-i", picture, "-o", QDir(scratch).filePath("probe-out.png"), "-m",
+                      QDir(scratch).filePath("no-models"), "-n", "none", "-f", "png"});
+    if (!probe.waitForFinished(60000))
+        return "the upscaler's probe did not finish";
+    const QString output = QString::fromLocal8Bit(probe.readAll());
+    if (!output.contains("queueC=") || output.contains("vkCreateInstance failed") ||
+        output.contains("invalid gpu device"))
+        return "Vulkan is unavailable to the upscaler: " + output.simplified().left(300);
+    return {};
 }

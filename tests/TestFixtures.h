@@ -19,6 +19,16 @@ public:
     // An MP4 (H.264) of a test pattern, with AAC sound unless withAudio is false.
     static QString makeVideo(const QString &dir, const QString &fileName, double seconds,
                              bool withAudio = true, const QString &size = "64x36", int fps = 30);
+    // A variable-rate MP4 as phones make them: slowSeconds at 5 fps, then fastSeconds at
+    // 30 fps, with AAC sound over the whole length.
+    static QString makeVfrVideo(const QString &dir, const QString &fileName, double slowSeconds,
+                                double fastSeconds, const QString &size = "64x36");
+    // How long one stream of a file plays (stream "0:v:0", "0:a:0"), decoded to the end: the
+    // last progress time ffmpeg prints; -1 when there is none.
+    static double streamSeconds(const QString &path, const QString &stream);
+    // Empty when the file's video and sound both last rangeSeconds, give or take 0.1 s; else
+    // the figures.
+    static QString syncProblem(const QString &path, double rangeSeconds);
     // A picture of a test pattern; the format follows the file name's suffix.
     static QString makeImage(const QString &dir, const QString &fileName, int width, int height);
 
@@ -42,4 +52,8 @@ public:
 
     // One letter per task state, for compact expectations: W, S, F, C, E, or '?'.
     static char stateLetter(int state);
+
+    // Why the real upscaler at exe cannot run here (no Vulkan device), or an empty text when it
+    // can; scratch is a folder for its probe files.
+    static QString upscalerVulkanProblem(const QString &exe, const QString &scratch);
 };

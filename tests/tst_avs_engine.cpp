@@ -226,19 +226,20 @@ private slots:
         }
 
         AVS_MDXNet_ONNX_Strategy engine;
-        QCOMPARE(engine.loadOxxnModel_Vocals(path.toStdString()), loads);
+        const auto load = engine.loadModel(Vocals, path.toStdString());
+        QCOMPARE(load.loaded, loads);
         QCOMPARE(engine.isLoadModel(Vocals), loads);
         QVERIFY(!engine.isLoadModel(Instrumental));
+        QCOMPARE(engine.errorCode, 0); // a load never touches the task error fields
+        const auto check = AVS_MDXNet_ONNX_Strategy::inspectModel(path.toStdString());
+        QCOMPARE(check.loaded, loads);
+        QCOMPARE(engine.verifyModel(path.toStdString()), loads);
         if (loads) {
-            QCOMPARE(engine.errorCode, 0);
-            QVERIFY(engine.verifyModel(path.toStdString()));
             const auto shape = engine.getInPutGetShape(engine.session(Vocals).get());
             QCOMPARE(shape, (std::vector<int64_t>{1, 4, F, 8}));
         } else {
-            QCOMPARE(engine.errorCode, 5);
-            QVERIFY2(!engine.errorMessage.empty(), "a failed load says why");
-            QVERIFY2(QString::fromStdString(engine.errorMessage).contains(reason),
-                     engine.errorMessage.c_str());
+            QVERIFY2(QString::fromStdString(load.reason).contains(reason), load.reason.c_str());
+            QCOMPARE(check.reason, load.reason);
         }
         if (kind.startsWith("bigdims")) {
             // run() refuses such a session too, whoever opened it.
@@ -253,16 +254,20 @@ private slots:
         }
     }
 
-    // A failed load empties the slot it was meant for, and leaves the other one alone.
-    void failedLoadEmptiesTheSlot()
+    // A failed load keeps the model the slot held before; a good one replaces it.
+    void failedLoadKeepsTheModel()
     {
         AVS_MDXNet_ONNX_Strategy engine;
         QVERIFY(engine.loadOxxnModel_Instrumental(model("identity", 8, 8).toStdString()));
         QVERIFY(engine.loadOxxnModel_Vocals(model("identity", 8, 8).toStdString()));
-        const auto held = engine.session(Vocals); // as a running stem holds it
+        const auto held = engine.session(Vocals);
         QVERIFY(!engine.loadOxxnModel_Vocals(model("planes3", 8, 8).toStdString()));
-        QVERIFY(!engine.isLoadModel(Vocals));
+        QVERIFY(!engine.loadModel(Vocals, m_dir.filePath("absent.onnx").toStdString()).loaded);
+        QCOMPARE(engine.session(Vocals), held);
         QVERIFY(engine.isLoadModel(Instrumental));
+        QVERIFY(engine.loadOxxnModel_Vocals(model("identity", 8, 12).toStdString()));
+        QCOMPARE(engine.getInPutGetShape(engine.session(Vocals).get()),
+                 (std::vector<int64_t>{1, 4, 8, 12}));
         QCOMPARE(engine.getInPutGetShape(held.get()), (std::vector<int64_t>{1, 4, 8, 8}));
     }
 
@@ -638,10 +643,8 @@ private slots:
         FakeLoader loader;
         loader.channels = stereo(3000);
         AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
-        if (!engine.loadOxxnModel_Vocals(model("badoutput", 12, 8).toStdString())) {
-            QCOMPARE(engine.errorCode, 5);
+        if (!engine.loadOxxnModel_Vocals(model("badoutput", 12, 8).toStdString()))
             return;
-        }
         QVERIFY(engine.loadOxxnModel_Instrumental(model("identity", 12, 8).toStdString()));
         AVS_Task task = makeTask({Vocals, Instrumental});
         engine.processTask(task);
@@ -672,14 +675,18 @@ private slots:
         // The second stem's first chunk is under way once the progress passes 0.55.
         while (task.getProgress() < 0.56 && task.getState() <= TaskState::Start)
             QThread::usleep(200);
-        // A load meanwhile replaces the slot, not the session the running stem holds.
+        // A load meanwhile is refused: the running stem's model stays in place.
+        const auto held = engine.session(Vocals);
         const bool running = engine.isRunning();
-        const bool reloaded = engine.loadOxxnModel_Vocals(other.toStdString());
+        const auto reload = engine.loadModel(Vocals, other.toStdString());
         stop.store(true);
         const double shown = task.getProgress();
         worker.join();
         QVERIFY(running);
-        QVERIFY(reloaded);
+        QVERIFY(!reload.loaded);
+        QCOMPARE(reload.reason, std::string("a separation is running"));
+        QCOMPARE(engine.session(Vocals), held);
+        QVERIFY(engine.loadModel(Vocals, other.toStdString()).loaded); // after the run
         QVERIFY(!engine.isRunning());
         QVERIFY(canceled);
         QCOMPARE(task.getState(), int(TaskState::Cancel));

@@ -2,10 +2,11 @@
 #include "AVS_TaskProcessor.h"
 #include "AVS_TaskProcessor_QT.h"
 #include "OperationCanceledException.h"
+#include "TaskWorkerThread.h"
 
+#include "TestFixtures.h"
 #include <QSignalSpy>
 #include <QThread>
-#include "TestFixtures.h"
 
 #include <QtTest>
 
@@ -81,7 +82,7 @@ private:
         std::atomic<bool> stopFlag{false};
         FakeStrategy engine;
         AVS_TaskProcessor holder;
-        QThread thread;
+        TaskWorkerThread thread;
         AVS_TaskProcessor_QT *worker = new AVS_TaskProcessor_QT;
 
         Rig()
@@ -89,13 +90,7 @@ private:
             engine.stopFlag = &stopFlag;
             holder.strategy = &engine;
             worker->holder = &holder;
-            worker->moveToThread(&thread);
-            thread.start(QThread::InheritPriority);
-        }
-        ~Rig()
-        {
-            worker->shutdown();
-            delete worker;
+            thread.start(worker);
         }
         void start(const AVS_TaskList &tasks)
         {
@@ -144,7 +139,7 @@ private slots:
         }
         QSignalSpy completed(rig.worker, &AVS_TaskProcessor_QT::completedSig);
         rig.start(tasks);
-        QVERIFY(completed.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 5000);
 
         QString result;
         for (const auto &task : tasks)
@@ -173,8 +168,9 @@ private slots:
         QVERIFY(!watch.expired());
         QCOMPARE(watch.lock()->getState(), int(TaskState::Start));
 
-        rig->worker->shutdown();
-        QVERIFY(rig->thread.isFinished());
+        rig->thread.shutdown();
+        QVERIFY(!rig->thread.isRunning());
+        QVERIFY(!rig->thread.worker());
         QVERIFY(rig->engine.killed.load());
         QVERIFY(watch.expired());
         rig.reset();
@@ -189,7 +185,7 @@ private slots:
         task->set_stateWaiting();
         QSignalSpy completed(rig.worker, &AVS_TaskProcessor_QT::completedSig);
         rig.start({task});
-        QVERIFY(completed.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 5000);
         QCOMPARE(task->getState(), int(TaskState::Waiting));
         QCOMPARE(rig.engine.calls.load(), 0);
     }

@@ -44,9 +44,21 @@ private slots:
     void verifyModel();
     void videoRoundTrip_data();
     void videoRoundTrip();
+    void largePhoto_data();
+    void largePhoto();
+    void orientation_data();
+    void orientation();
+    void variableFrameRate_data();
+    void variableFrameRate();
+    void soundForContainer_data();
+    void soundForContainer();
+    void blankResult_data();
+    void blankResult();
 
 private:
     SR_Task makeTask(int mediaType, const QString &input, const QString &suffix) const;
+    // Runs the task through a fresh engine with a stop flag that stays clear.
+    static void run(SR_Task &task);
     QStringList log() const;
     bool upscalerRan() const { return QFile::exists(m_log); }
     qint64 upscalerPid() const;
@@ -55,6 +67,7 @@ private:
 
     QTemporaryDir m_root;
     QString m_models;
+    QString m_brokenModels;
     QString m_engineTmp;
     QString m_work;
     QString m_out;
@@ -69,6 +82,14 @@ void TestSrEngine::initTestCase()
     m_models = TestFixtures::makeFakeUpscalerModel(m_root.filePath("models"), "realesrgan-x4plus");
     QVERIFY(!m_models.isEmpty());
     QVERIFY(!TestFixtures::makeFakeUpscalerModel(m_models, "realesr-animevideov3-x3").isEmpty());
+    // A .param that is not one: the upscaler runs, exits 0 and writes black pictures.
+    m_brokenModels =
+        TestFixtures::makeFakeUpscalerModel(m_root.filePath("broken/models"), "realesrgan-x4plus");
+    QVERIFY(!m_brokenModels.isEmpty());
+    QFile param(QDir(m_brokenModels).filePath("realesrgan-x4plus.param"));
+    QVERIFY(param.open(QIODevice::WriteOnly));
+    param.write("not a model\n");
+    param.close();
     // The engine's temporary folders land here, so a test can see that none is left.
     m_engineTmp = m_root.filePath("engine-tmp");
     QVERIFY(QDir().mkpath(m_engineTmp));
@@ -103,6 +124,14 @@ SR_Task TestSrEngine::makeTask(int mediaType, const QString &input, const QStrin
     task.modelName = "realesrgan-x4plus";
     task.set_stateWaiting();
     return task;
+}
+
+void TestSrEngine::run(SR_Task &task)
+{
+    SR_ESRGAN_ncnn_Strategy engine;
+    std::atomic<bool> stop{false};
+    engine.stopFlag = &stop;
+    engine.processTask(task);
 }
 
 QStringList TestSrEngine::log() const
@@ -140,20 +169,21 @@ void TestSrEngine::arguments_data()
     QTest::addColumn<QString>("scale");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("length");
 
     QTest::newRow("x3 model, 1.5 to 4 s")
         << "realesr-animevideov3-x3" << qint64(1500) << qint64(4000) << "3"
         << "1.500"
-        << "4.000";
+        << "4.000" << QStringList{"-frames:v", "75"};
     QTest::newRow("x4plus, from 0") << "realesrgan-x4plus" << qint64(0) << qint64(2500) << "4"
                                     << "0.000"
-                                    << "2.500";
+                                    << "2.500" << QStringList{"-frames:v", "75"};
     QTest::newRow("x2 model") << "realesr-animevideov3-x2" << qint64(1) << qint64(999) << "2"
                               << "0.001"
-                              << "0.999";
-    QTest::newRow("unknown model") << "my-own-model" << qint64(0) << qint64(0) << "4"
-                                   << "0.000"
-                                   << "0.000";
+                              << "0.999" << QStringList{"-frames:v", "30"};
+    QTest::newRow("unknown model, empty range") << "my-own-model" << qint64(0) << qint64(0) << "4"
+                                                << "0.000"
+                                                << "0.000" << QStringList();
 }
 
 void TestSrEngine::arguments()
@@ -164,6 +194,7 @@ void TestSrEngine::arguments()
     QFETCH(QString, scale);
     QFETCH(QString, from);
     QFETCH(QString, to);
+    QFETCH(QStringList, length);
 
     SR_Task video = makeTask(TaskMediaType::Video, "/media/clip.mov", "mp4");
     video.modelName = model;
@@ -177,10 +208,11 @@ void TestSrEngine::arguments()
     QCOMPARE(SR_ESRGAN_ncnn_Strategy::upscalerArguments(image, "/in", "/out").mid(8),
              QStringList({"-s", scale, "-f", "png"}));
 
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::cutArguments(video, "/in"),
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::cutArguments(video, "/in", "30000/1001"),
              QStringList({"-ss", from, "-to", to, "-i", "/media/clip.mov", "-qscale:v", "1",
-                          "-qmin", "1", "-qmax", "1", "-vsync", "0", "/in/frame%08d.jpg"}));
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", "30000/1001",
+                          "-qmin", "1", "-qmax", "1", "-fps_mode", "cfr", "-r", "30000/1001"}) +
+                 length + QStringList{"/in/frame%08d.jpg"});
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", "30000/1001", "aac",
                                                           "/result/name.mp4"),
              QStringList({"-framerate",
                           "30000/1001",
@@ -209,26 +241,29 @@ void TestSrEngine::frameRateText_data()
 {
     QTest::addColumn<QString>("printed");
     QTest::addColumn<QString>("exact");
+    QTest::addColumn<double>("value");
 
     QTest::newRow("whole") << "30"
-                           << "30";
+                           << "30" << 30.0;
     QTest::newRow("ntsc") << "29.97"
-                          << "30000/1001";
+                          << "30000/1001" << 30000.0 / 1001.0;
     QTest::newRow("film ntsc") << "23.98"
-                               << "24000/1001";
+                               << "24000/1001" << 24000.0 / 1001.0;
     QTest::newRow("double ntsc") << "59.94"
-                                 << "60000/1001";
+                                 << "60000/1001" << 60000.0 / 1001.0;
     QTest::newRow("fraction") << "12.5"
-                              << "12.5";
+                              << "12.5" << 12.5;
     QTest::newRow("not a number") << "N/A"
-                                  << "";
+                                  << "" << 0.0;
 }
 
 void TestSrEngine::frameRateText()
 {
     QFETCH(QString, printed);
     QFETCH(QString, exact);
+    QFETCH(double, value);
     QCOMPARE(SR_ESRGAN_ncnn_Strategy::exactFrameRate(printed), exact);
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::frameRateValue(exact), value);
 }
 
 void TestSrEngine::progress_data()
@@ -331,8 +366,10 @@ void TestSrEngine::imageResult()
     reader.setDecideFormatFromContent(true);
     QCOMPARE(reader.format(), format);
     QCOMPARE(reader.size(), QSize(80, 40));
-    // Only the upscaling share counts for a picture.
-    QVERIFY(task.getProgress() > 0.0 && task.getProgress() <= 0.8);
+    // Only the upscaling share counts for a picture. On a busy machine the upscaler's reports
+    // can reach the engine in one piece, whose first report ("0.00%") is the one that counts.
+    QVERIFY2(task.getProgress() >= 0.0 && task.getProgress() <= 0.8,
+             qPrintable(QString::number(task.getProgress())));
     // The copy kept the input's name and holds PNG data.
     QVERIFY2(log().contains(QString("input %1 png").arg(inputName)), qPrintable(log().join('|')));
     for (const QString &name : taken) {
@@ -513,24 +550,29 @@ void TestSrEngine::verifyModel_data()
 {
     QTest::addColumn<QString>("exe");
     QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("broken");
     QTest::addColumn<bool>("usable");
 
     QTest::newRow("model present")
-        << TestFixtures::fakeUpscalerPath() << "realesrgan-x4plus" << true;
-    QTest::newRow("model absent") << TestFixtures::fakeUpscalerPath() << "absent-model" << false;
+        << TestFixtures::fakeUpscalerPath() << "realesrgan-x4plus" << false << true;
+    QTest::newRow("model absent") << TestFixtures::fakeUpscalerPath() << "absent-model" << false
+                                  << false;
     QTest::newRow("missing upscaler") << "/nonexistent/realesrgan-ncnn-vulkan"
-                                      << "realesrgan-x4plus" << false;
+                                      << "realesrgan-x4plus" << false << false;
+    QTest::newRow("garbage model gives a black picture")
+        << TestFixtures::fakeUpscalerPath() << "realesrgan-x4plus" << true << false;
 }
 
 void TestSrEngine::verifyModel()
 {
     QFETCH(QString, exe);
     QFETCH(QString, model);
+    QFETCH(bool, broken);
     QFETCH(bool, usable);
 
     SR_ESRGAN_ncnn_Strategy engine;
     engine.exePath = exe;
-    QCOMPARE(engine.verifyModel(m_models, model), usable);
+    QCOMPARE(engine.verifyModel(broken ? m_brokenModels : m_models, model), usable);
     QVERIFY(engineFoldersGone());
 }
 
@@ -603,6 +645,227 @@ void TestSrEngine::videoRoundTrip()
     const double seconds = frames / 30.0;
     const double expected = double(outMs - inMs) / 1000.0;
     QVERIFY2(qAbs(seconds - expected) <= 1.0 / 30.0 + 1e-9, qPrintable(description));
+}
+
+namespace {
+// A JPEG whose EXIF block (APP1, big-endian TIFF, one IFD entry) holds the orientation tag.
+bool tagOrientation(const QString &path, quint16 orientation)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray jpeg = file.readAll();
+    file.close();
+    if (!jpeg.startsWith("\xFF\xD8"))
+        return false;
+    QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08", 14);
+    exif += QByteArray("\0\x01\x01\x12\0\x03\0\0\0\x01", 10);
+    exif += char(orientation >> 8);
+    exif += char(orientation & 0xFF);
+    exif += QByteArray(6, '\0'); // value padding, then no next IFD
+    QByteArray segment("\xFF\xE1");
+    segment += char((exif.size() + 2) >> 8);
+    segment += char((exif.size() + 2) & 0xFF);
+    segment += exif;
+    jpeg.insert(2, segment);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(jpeg) == jpeg.size();
+}
+
+QString streamLine(const QString &description, const QString &kind)
+{
+    return QRegularExpression("Stream #0:\\d[^\\n]*" + kind + ": [^\\n]*")
+        .match(description)
+        .captured(0);
+}
+} // namespace
+
+void TestSrEngine::largePhoto_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QByteArray>("format");
+
+    // 8000x6000 is over the 128 MB Qt's reader takes by default.
+    QTest::newRow("3 MP to jpg") << "jpg" << QByteArray("jpeg");
+    QTest::newRow("3 MP to png") << "png" << QByteArray("png");
+}
+
+void TestSrEngine::largePhoto()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QByteArray, format);
+
+    const QString input = TestFixtures::makeImage(m_work, "photo.jpg", 2000, 1500);
+    QVERIFY(!input.isEmpty());
+    SR_Task task = makeTask(TaskMediaType::Image, input, suffix);
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString result = QDir(m_out).filePath("name." + suffix);
+    QCOMPARE(task.getOutFiles(), std::vector<std::string>{result.toStdString()});
+    QImageReader reader(result);
+    reader.setDecideFormatFromContent(true);
+    QCOMPARE(reader.format(), format);
+    QCOMPARE(reader.size(), QSize(8000, 6000));
+    QVERIFY(engineFoldersGone());
+}
+
+void TestSrEngine::orientation_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("resultSize");
+
+    QTest::newRow("upright") << 1 << QSize(256, 144);
+    QTest::newRow("rotate 90") << 6 << QSize(144, 256);
+    QTest::newRow("rotate 270") << 8 << QSize(144, 256);
+}
+
+void TestSrEngine::orientation()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, resultSize);
+
+    const QString input = TestFixtures::makeImage(m_work, "portrait.jpg", 64, 36);
+    QVERIFY(!input.isEmpty());
+    QVERIFY(tagOrientation(input, quint16(orientation)));
+    SR_Task task = makeTask(TaskMediaType::Image, input, "jpg");
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    QImageReader reader(QDir(m_out).filePath("name.jpg"));
+    reader.setAutoTransform(false);
+    QCOMPARE(reader.size(), resultSize);
+    QCOMPARE(reader.transformation(), QImageIOHandler::TransformationNone);
+}
+
+void TestSrEngine::variableFrameRate_data()
+{
+    QTest::addColumn<qint64>("inMs");
+    QTest::addColumn<qint64>("outMs");
+
+    QTest::newRow("whole clip") << qint64(0) << qint64(2000);
+    QTest::newRow("across the change of rate") << qint64(500) << qint64(1800);
+}
+
+void TestSrEngine::variableFrameRate()
+{
+    QFETCH(qint64, inMs);
+    QFETCH(qint64, outMs);
+
+    // 1 s at 5 fps, then 1 s at 30 fps: its first second played at the average rate would
+    // run three times too fast.
+    const QString input = TestFixtures::makeVfrVideo(m_work, "phone.mp4", 1.0, 1.0);
+    QVERIFY(!input.isEmpty());
+    SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
+    task.inTimeMs = inMs;
+    task.outTimeMs = outMs;
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString result = QDir(m_out).filePath("name.mp4");
+    const QString problem = TestFixtures::syncProblem(result, double(outMs - inMs) / 1000.0);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TestSrEngine::soundForContainer_data()
+{
+    QTest::addColumn<QString>("sourceName");
+    QTest::addColumn<QString>("sourceCodec");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("resultCodec");
+
+    QTest::newRow("pcm in mkv to mp4 is encoded") << "in.mkv"
+                                                  << "pcm_s16le"
+                                                  << "mp4"
+                                                  << "aac";
+    QTest::newRow("pcm in mkv to mov is copied") << "in.mkv"
+                                                 << "pcm_s16le"
+                                                 << "mov"
+                                                 << "pcm_s16le";
+    QTest::newRow("pcm in mkv to mkv is copied") << "in.mkv"
+                                                 << "pcm_s16le"
+                                                 << "mkv"
+                                                 << "pcm_s16le";
+    QTest::newRow("mp3 to mp4 is copied") << "in.mkv"
+                                          << "libmp3lame"
+                                          << "mp4"
+                                          << "mp3";
+    QTest::newRow("opus in webm to mov is encoded") << "in.webm"
+                                                    << "libopus"
+                                                    << "mov"
+                                                    << "aac";
+}
+
+void TestSrEngine::soundForContainer()
+{
+    QFETCH(QString, sourceName);
+    QFETCH(QString, sourceCodec);
+    QFETCH(QString, suffix);
+    QFETCH(QString, resultCodec);
+
+    const QString input = QDir(m_work).filePath(sourceName);
+    QVERIFY(TestFixtures::runFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=size=32x18:rate=10:duration=0.5", "-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=48000:duration=0.5", "-c:a", sourceCodec, input}));
+    SR_Task task = makeTask(TaskMediaType::Video, input, suffix);
+    task.outTimeMs = 500;
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString description = TestFixtures::describeMedia(QDir(m_out).filePath("name." + suffix));
+    const QString sound = streamLine(description, "Audio");
+    QVERIFY2(sound.contains("Audio: " + resultCodec), qPrintable(description));
+}
+
+void TestSrEngine::blankResult_data()
+{
+    QTest::addColumn<int>("mediaType");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("plainSource");
+    QTest::addColumn<int>("state");
+
+    const int image = TaskMediaType::Image;
+    const int video = TaskMediaType::Video;
+    QTest::newRow("image to png") << image << "png" << false << int(TaskState::Error);
+    QTest::newRow("image to jpg") << image << "jpg" << false << int(TaskState::Error);
+    QTest::newRow("video") << video << "mp4" << false << int(TaskState::Error);
+    // Black in, black out: nothing to tell a broken model by.
+    QTest::newRow("plain source") << image << "png" << true << int(TaskState::Finished);
+}
+
+void TestSrEngine::blankResult()
+{
+    QFETCH(int, mediaType);
+    QFETCH(QString, suffix);
+    QFETCH(bool, plainSource);
+    QFETCH(int, state);
+
+    QString input;
+    if (mediaType == TaskMediaType::Video) {
+        input = TestFixtures::makeVideo(m_work, "in.mp4", 0.5);
+    } else if (plainSource) {
+        input = QDir(m_work).filePath("black.png");
+        QImage black(24, 16, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        QVERIFY(black.save(input));
+    } else {
+        input = TestFixtures::makeImage(m_work, "in.jpg", 24, 16);
+    }
+    QVERIFY(!input.isEmpty());
+    SR_Task task = makeTask(mediaType, input, suffix);
+    task.modelDir = m_brokenModels;
+    task.outTimeMs = 500;
+    run(task);
+
+    QCOMPARE(task.getState(), state);
+    if (state == int(TaskState::Error)) {
+        QCOMPARE(QString::fromStdString(task.getOutInfo()),
+                 QString("错误!放大结果是一片纯色,模型可能已损坏"));
+        QVERIFY(task.getOutFiles().empty());
+        QVERIFY(outputs().isEmpty());
+    }
+    QVERIFY(engineFoldersGone());
 }
 
 QTEST_GUILESS_MAIN(TestSrEngine)

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,9 +23,12 @@ private slots:
     void verifyModel();
     void image();
     void threeFrameVideo();
+    void variableFrameRate();
 
 private:
     SR_Task makeTask(int mediaType, const QString &input, const QString &suffix) const;
+    // Runs the task through a fresh engine with a stop flag that stays clear.
+    static void run(SR_Task &task);
 
     QTemporaryDir m_root;
     QString m_models;
@@ -42,18 +44,7 @@ void TestSrRealUpscaler::initTestCase()
     const QString exe = SR_ESRGAN_ncnn_Strategy::defaultUpscalerPath();
     QVERIFY2(QFile::exists(exe), qPrintable(exe));
 
-    // Without a model the upscaler still sets up its Vulkan device, which takes well under a
-    // second: its device line tells whether Vulkan is there at all.
-    const QString picture = TestFixtures::makeImage(m_root.path(), "probe.png", 8, 8);
-    QProcess probe;
-    probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start(exe, {"-i", picture, "-o", m_root.filePath("probe-out.png"), "-m",
-                      m_root.filePath("no-models"), "-n", "none", "-f", "png"});
-    QVERIFY(probe.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(probe.readAll());
-    if (!output.contains("queueC=") || output.contains("vkCreateInstance failed") ||
-        output.contains("invalid gpu device"))
-        m_skip = "Vulkan is unavailable to the upscaler: " + output.simplified().left(300);
+    m_skip = TestFixtures::upscalerVulkanProblem(exe, m_root.path());
 }
 
 void TestSrRealUpscaler::init()
@@ -76,23 +67,46 @@ SR_Task TestSrRealUpscaler::makeTask(int mediaType, const QString &input,
     return task;
 }
 
+void TestSrRealUpscaler::run(SR_Task &task)
+{
+    SR_ESRGAN_ncnn_Strategy engine;
+    std::atomic<bool> stop{false};
+    engine.stopFlag = &stop;
+    engine.processTask(task);
+}
+
 void TestSrRealUpscaler::verifyModel_data()
 {
     QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("broken");
     QTest::addColumn<bool>("usable");
 
-    QTest::newRow("model in the folder") << "realesrgan-x4plus" << true;
-    QTest::newRow("model not in the folder") << "realesr-animevideov3-x2" << false;
+    QTest::newRow("model in the folder") << "realesrgan-x4plus" << false << true;
+    QTest::newRow("model not in the folder") << "realesr-animevideov3-x2" << false << false;
+    // The upscaler exits 0 and writes a black picture for a .param it cannot parse.
+    QTest::newRow("garbage param") << "realesrgan-x4plus" << true << false;
 }
 
 void TestSrRealUpscaler::verifyModel()
 {
     QFETCH(QString, model);
+    QFETCH(bool, broken);
     QFETCH(bool, usable);
+    QString models = m_models;
+    if (broken) {
+        // The upscaler wants its model folder named "models".
+        models = m_root.filePath("broken/models");
+        QVERIFY(QDir().mkpath(models));
+        QFile::remove(models + "/" + model + ".bin");
+        QVERIFY(QFile::link(m_models + "/" + model + ".bin", models + "/" + model + ".bin"));
+        QFile param(models + "/" + model + ".param");
+        QVERIFY(param.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        param.write("not a model\n");
+    }
     SR_ESRGAN_ncnn_Strategy engine;
     // Software Vulkan on a busy machine can take longer than the interactive limit.
     engine.verifyTimeoutMs = 180000;
-    QCOMPARE(engine.verifyModel(m_models, model), usable);
+    QCOMPARE(engine.verifyModel(models, model), usable);
 }
 
 void TestSrRealUpscaler::image()
@@ -100,12 +114,9 @@ void TestSrRealUpscaler::image()
     QTemporaryDir out;
     const QString input = TestFixtures::makeImage(m_root.path(), "photo.jpg", 16, 12);
     QVERIFY(!input.isEmpty());
-    SR_ESRGAN_ncnn_Strategy engine;
-    std::atomic<bool> stop{false};
-    engine.stopFlag = &stop;
     SR_Task task = makeTask(TaskMediaType::Image, input, "png");
     task.outDir = out.path().toStdString();
-    engine.processTask(task);
+    run(task);
 
     QCOMPARE(task.getState(), int(TaskState::Finished));
     const QString result = out.filePath("name.png");
@@ -119,14 +130,11 @@ void TestSrRealUpscaler::threeFrameVideo()
     QTemporaryDir out;
     const QString input = TestFixtures::makeVideo(m_root.path(), "clip.mp4", 1.0, true, "32x18");
     QVERIFY(!input.isEmpty());
-    SR_ESRGAN_ncnn_Strategy engine;
-    std::atomic<bool> stop{false};
-    engine.stopFlag = &stop;
     SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
     task.outDir = out.path().toStdString();
     task.inTimeMs = 0;
     task.outTimeMs = 100; // three frames at 30 fps
-    engine.processTask(task);
+    run(task);
 
     QCOMPARE(task.getState(), int(TaskState::Finished));
     const QString result = out.filePath("name.mp4");
@@ -135,6 +143,24 @@ void TestSrRealUpscaler::threeFrameVideo()
     QVERIFY2(description.contains(" 128x72"), qPrintable(description));
     QVERIFY(description.contains("Audio:"));
     QCOMPARE(TestFixtures::describedFrameCount(description), 3);
+}
+
+void TestSrRealUpscaler::variableFrameRate()
+{
+    // 0.4 s at 5 fps, then 0.1 s at 30 fps, cut at the average rate ffmpeg reports for it.
+    QTemporaryDir out;
+    const QString input = TestFixtures::makeVfrVideo(m_root.path(), "phone.mp4", 0.4, 0.1, "32x18");
+    QVERIFY(!input.isEmpty());
+    SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
+    task.outDir = out.path().toStdString();
+    task.outTimeMs = 500;
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString result = out.filePath("name.mp4");
+    QVERIFY(TestFixtures::describeMedia(result).contains(" 128x72"));
+    const QString problem = TestFixtures::syncProblem(result, 0.5);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 QTEST_GUILESS_MAIN(TestSrRealUpscaler)

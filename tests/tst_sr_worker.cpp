@@ -2,6 +2,7 @@
 #include "SR_Task.h"
 #include "SR_TaskProcessingStrategy.h"
 #include "SR_TaskProcessor_QT.h"
+#include "TaskWorkerThread.h"
 #include "TestFixtures.h"
 
 #include <QDir>
@@ -120,16 +121,14 @@ void TestSrWorker::taskLoop()
 
     std::atomic<bool> stop{stopBefore};
     FakeStrategy strategy;
-    QThread thread;
+    TaskWorkerThread thread;
     auto *worker = new SR_TaskProcessor_QT(nullptr, &stop, &strategy);
-    worker->moveToThread(&thread);
-    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
-    thread.start(QThread::InheritPriority);
+    thread.start(worker);
 
     QSignalSpy completed(worker, &SR_TaskProcessor_QT::completedSig);
     worker->setTasks(tasks);
     QMetaObject::invokeMethod(worker, &SR_TaskProcessor_QT::run, Qt::QueuedConnection);
-    QVERIFY(completed.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
     QCOMPARE(strategy.calls.load(), calls);
 
     QString result;
@@ -144,7 +143,7 @@ void TestSrWorker::taskLoop()
         QCOMPARE(QString::fromStdString((*errored)->getOutInfo()), errorText);
     }
 
-    worker->shutdown(thread);
+    thread.shutdown();
     QCOMPARE(completed.size(), 1);
 }
 
@@ -159,17 +158,15 @@ void TestSrWorker::shutdownStopsARun()
     after->setName("F");
     after->set_stateWaiting();
 
-    QThread thread;
+    TaskWorkerThread thread;
     QPointer<SR_TaskProcessor_QT> worker = new SR_TaskProcessor_QT(nullptr, &stop, &strategy);
-    worker->moveToThread(&thread);
-    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
-    thread.start();
+    thread.start(worker.data());
     worker->setTasks({blocking, after});
     QMetaObject::invokeMethod(worker, &SR_TaskProcessor_QT::run, Qt::QueuedConnection);
     QTRY_COMPARE(blocking->getState(), int(TaskState::Start));
 
-    worker->shutdown(thread);
-    QVERIFY(thread.isFinished());
+    thread.shutdown();
+    QVERIFY(!thread.isRunning());
     QVERIFY(worker.isNull());
     QCOMPARE(blocking->getState(), int(TaskState::Cancel));
     QCOMPARE(after->getState(), int(TaskState::Waiting));
@@ -196,11 +193,9 @@ void TestSrWorker::shutdownKillsTheUpscaler()
     task.set_stateWaiting();
 
     std::atomic<bool> stop{false};
-    QThread thread;
+    TaskWorkerThread thread;
     QPointer<SR_TaskProcessor_QT> worker = new SR_TaskProcessor_QT(nullptr, &stop);
-    worker->moveToThread(&thread);
-    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
-    thread.start();
+    thread.start(worker.data());
     worker->setTasks({shared});
     QMetaObject::invokeMethod(worker, &SR_TaskProcessor_QT::run, Qt::QueuedConnection);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
@@ -210,7 +205,7 @@ void TestSrWorker::shutdownKillsTheUpscaler()
     QVERIFY(firstLine.startsWith("pid "));
     const pid_t pid = pid_t(firstLine.mid(4).toLongLong());
 
-    worker->shutdown(thread);
+    thread.shutdown();
     qunsetenv("MIRAVO_FAKE_UPSCALER_HANG");
     QVERIFY(worker.isNull());
     QCOMPARE(task.getState(), int(TaskState::Cancel));

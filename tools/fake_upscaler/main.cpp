@@ -2,10 +2,13 @@
 //
 //   -i file|folder  -o file|folder  -m model folder  -n model name  -s scale (4)  -f format (png)
 //
-// It exits with 2 unless <m>/<n>.param and <m>/<n>.bin exist. Inputs are read by content, in
-// name order; each is written as <stem>.<f> into the output folder (the stem is the name up to
-// its last dot, or the whole name). For every file it prints "0.00%", "25.00%", "50.00%",
-// "75.00%" and "100.00%" on standard error, one flushed write each.
+// It exits with 2 unless <m>/<n>.param and <m>/<n>.bin exist. A .param that is not empty and
+// does not start with "7767517" (the real format's magic) is garbage: like the real tool, it
+// then exits 0 and writes all-black pictures. Inputs are read by content, in name order; each
+// is written as <stem>.<f> into the output folder (the stem is the name up to its last dot, or
+// the whole name), PNG with light compression so that large results stay cheap. For every file it
+// prints "0.00%", "25.00%", "50.00%", "75.00%" and "100.00%" on standard error, one flushed write
+// each.
 //
 // Environment knobs:
 //   MIRAVO_FAKE_UPSCALER_DELAY_MS   wait this long before each report
@@ -22,6 +25,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QThread>
 
 #include <cstdio>
@@ -37,6 +41,7 @@ struct Options
     QString modelName = "realesrgan-x4plus";
     int scale = 4;
     QString format = "png";
+    bool garbageModel = false;
 };
 
 int envInt(const char *name, int fallback)
@@ -139,9 +144,14 @@ bool upscale(const QString &from, const QString &to, const Options &options, Rep
     }
     for (int step = 1; step <= 3; ++step)
         reporter.report(25.0 * step);
-    const QImage big =
+    QImage big =
         image.scaled(image.size() * options.scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    if (!big.save(to, options.format.toLatin1().constData())) {
+    if (options.garbageModel)
+        big.fill(Qt::black);
+    QImageWriter writer(to, options.format.toLatin1());
+    if (options.format == "png")
+        writer.setQuality(89); // zlib level 1
+    if (!writer.write(big)) {
         fprintf(stderr, "encode %s failed\n", qPrintable(to));
         return false;
     }
@@ -168,6 +178,11 @@ int main(int argc, char *argv[])
         fprintf(stderr, "model %s not found in %s\n", qPrintable(options.modelName),
                 qPrintable(options.modelDir));
         return 2;
+    }
+    QFile param(models.filePath(options.modelName + ".param"));
+    if (param.open(QIODevice::ReadOnly)) {
+        const QByteArray head = param.read(7);
+        options.garbageModel = !head.isEmpty() && head != "7767517";
     }
 
     if (qEnvironmentVariableIsSet("MIRAVO_FAKE_UPSCALER_HANG")) {

@@ -1,0 +1,254 @@
+#include "MediaRangeControl.h"
+
+#include "MySlider.h"
+#include "SRTQTime.h"
+#include "TaskBasis.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QDebug>
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMetaEnum>
+#include <QWidget>
+
+#include <algorithm>
+
+MediaRangeControl::MediaRangeControl(QWidget *editor, QMediaPlayer *player, const Widgets &widgets,
+                                     TaskBasis *task, int64_t *inMs, int64_t *outMs)
+    : QObject(editor)
+    , m_editor(editor)
+    , m_player(player)
+    , m_widgets(widgets)
+    , m_task(task)
+    , m_inMs(inMs)
+    , m_outMs(outMs)
+{
+    // The first-position step runs before the position display.
+    connect(player, &QMediaPlayer::positionChanged, this, &MediaRangeControl::positionChanged);
+    connect(widgets.slider, &MySlider::inTimeUpdate, this, &MediaRangeControl::inMarkMoved);
+    connect(widgets.slider, &MySlider::outTimeUpdate, this, &MediaRangeControl::outMarkMoved);
+    connect(widgets.slider, &MySlider::nowTimeUpdate, this, &MediaRangeControl::nowMarkMoved);
+}
+
+void MediaRangeControl::setClock(std::function<qint64()> duration, std::function<qint64()> position)
+{
+    m_duration = std::move(duration);
+    m_position = std::move(position);
+}
+
+qint64 MediaRangeControl::duration() const
+{
+    return m_duration ? m_duration() : m_player->duration();
+}
+
+qint64 MediaRangeControl::position() const
+{
+    return m_position ? m_position() : m_player->position();
+}
+
+QString MediaRangeControl::timeText(qint64 ms)
+{
+    return SRTQTime(ms).toString(QStringLiteral("hh:mm:ss,zzz"));
+}
+
+void MediaRangeControl::storeIn(int64_t ms)
+{
+    const auto lock = m_task->lockInputs();
+    *m_inMs = std::min(ms, *m_outMs);
+    m_widgets.inLabel->setText(timeText(*m_inMs));
+}
+
+void MediaRangeControl::storeOut(int64_t ms)
+{
+    const auto lock = m_task->lockInputs();
+    *m_outMs = std::max(ms, *m_inMs);
+    m_widgets.outLabel->setText(timeText(*m_outMs));
+}
+
+void MediaRangeControl::showTaskRange()
+{
+    int64_t in, out;
+    {
+        const auto lock = m_task->lockInputs();
+        in = *m_inMs;
+        out = *m_outMs;
+    }
+    m_widgets.inLabel->setText(timeText(in));
+    m_widgets.outLabel->setText(timeText(out));
+    const qint64 d = duration();
+    if (d <= 0)
+        return;
+    MySlider *slider = m_widgets.slider;
+    // The setters clamp against the other mark: open the range fully first.
+    slider->setInTime_r(0.0);
+    slider->setOutTime_r(double(out) / double(d));
+    slider->setInTime_r(double(in) / double(d));
+    slider->update();
+}
+
+void MediaRangeControl::positionChanged(qint64 p)
+{
+    const qint64 d = duration();
+    if (p >= 101 && d > p && !m_marksShown) {
+        m_player->pause();
+        m_marksShown = true;
+        showTaskRange();
+        seekTo(0);
+        // The rewind is reported later; show it now.
+        p = 0;
+    }
+    showNow(p);
+}
+
+void MediaRangeControl::showNow(qint64 p)
+{
+    const qint64 d = duration();
+    if (d > 0) {
+        m_widgets.slider->setNowTime_r(double(p) / double(d));
+        m_widgets.slider->update();
+    }
+    m_widgets.nowLabel->setText(timeText(p));
+}
+
+void MediaRangeControl::seekTo(qint64 ms)
+{
+    const qint64 d = duration();
+    m_player->setPosition(std::clamp<qint64>(ms, 0, std::max<qint64>(d, 0)));
+}
+
+bool MediaRangeControl::seekToRatio(double ratio, qint64 &at)
+{
+    const qint64 d = duration();
+    if (d <= 0)
+        return false;
+    at = qint64(double(d) * ratio);
+    seekTo(at);
+    return true;
+}
+
+void MediaRangeControl::inMarkMoved(double ratio)
+{
+    qint64 at = 0;
+    if (seekToRatio(ratio, at))
+        storeIn(at);
+}
+
+void MediaRangeControl::outMarkMoved(double ratio)
+{
+    qint64 at = 0;
+    if (seekToRatio(ratio, at))
+        storeOut(at);
+}
+
+void MediaRangeControl::nowMarkMoved(double ratio)
+{
+    qint64 at = 0;
+    if (seekToRatio(ratio, at))
+        m_widgets.nowLabel->setText(timeText(at));
+}
+
+void MediaRangeControl::setInTime()
+{
+    markPosition(true);
+}
+
+void MediaRangeControl::setOutTime()
+{
+    markPosition(false);
+}
+
+void MediaRangeControl::markPosition(bool in)
+{
+    const qint64 d = duration();
+    if (d <= 0)
+        return;
+    const qint64 p = position();
+    const double ratio = double(p) / double(d);
+    if (in)
+        m_widgets.slider->setInTime_r(ratio);
+    else
+        m_widgets.slider->setOutTime_r(ratio);
+    m_widgets.slider->update();
+    if (in)
+        storeIn(p);
+    else
+        storeOut(p);
+}
+
+void MediaRangeControl::play()
+{
+    const QMetaEnum states = QMetaEnum::fromType<QMediaPlayer::PlaybackState>();
+    qDebug() << "QMediaPlayer::" << states.valueToKey(m_player->playbackState())
+             << (m_player->isAvailable() ? "true" : "false");
+    if (m_player->playbackRate() != 1.0)
+        m_player->setPlaybackRate(1.0);
+    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+        m_player->pause();
+    else
+        m_player->play();
+    m_editor->setFocus();
+}
+
+void MediaRangeControl::J_Play()
+{
+    m_player->setPlaybackRate(std::min(m_player->playbackRate(), 0.0) - 0.5);
+}
+
+void MediaRangeControl::L_Play()
+{
+    m_player->setPlaybackRate(std::max(m_player->playbackRate(), 0.0) + 0.5);
+}
+
+void MediaRangeControl::seekBy(qint64 ms)
+{
+    if (duration() <= 0)
+        return;
+    seekTo(position() + ms);
+}
+
+bool MediaRangeControl::handleKey(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+        play();
+        return true;
+    case Qt::Key_I:
+        setInTime();
+        return true;
+    case Qt::Key_O:
+        setOutTime();
+        return true;
+    case Qt::Key_J:
+        J_Play();
+        return true;
+    case Qt::Key_L:
+        L_Play();
+        return true;
+    case Qt::Key_Left:
+        seekBy(-2000);
+        return true;
+    case Qt::Key_Right:
+        seekBy(2000);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MediaRangeControl::keepKeysForEditor(QWidget *editor)
+{
+    for (QAbstractButton *button : editor->findChildren<QAbstractButton *>())
+        button->setFocusPolicy(Qt::NoFocus);
+    for (QComboBox *box : editor->findChildren<QComboBox *>())
+        box->setFocusPolicy(Qt::NoFocus);
+    // The slider and the view would take the arrows for themselves.
+    for (QAbstractSlider *slider : editor->findChildren<QAbstractSlider *>())
+        slider->setFocusPolicy(Qt::NoFocus);
+    for (QGraphicsView *view : editor->findChildren<QGraphicsView *>())
+        view->setFocusPolicy(Qt::NoFocus);
+    editor->setFocusPolicy(Qt::StrongFocus);
+}

@@ -1,0 +1,66 @@
+#include "TaskEditorRegistry.h"
+
+TaskEditorRegistry::TaskEditorRegistry(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TaskEditorRegistry::~TaskEditorRegistry()
+{
+    // The list that listens may be half destroyed by now.
+    blockSignals(true);
+    closeAll();
+}
+
+QWidget *TaskEditorRegistry::editorOf(const TaskBasis *task) const
+{
+    return m_editors.value(task).data();
+}
+
+int TaskEditorRegistry::count() const
+{
+    int open = 0;
+    for (const QPointer<QWidget> &editor : m_editors) {
+        if (editor)
+            ++open;
+    }
+    return open;
+}
+
+void TaskEditorRegistry::add(TaskBasis *task, QWidget *editor)
+{
+    m_editors.insert(task, editor);
+}
+
+void TaskEditorRegistry::closed(TaskBasis *task, QWidget *editor)
+{
+    if (m_editors.value(task) == editor)
+        m_editors.remove(task);
+    emit editorClosed(task);
+    editor->deleteLater();
+}
+
+void TaskEditorRegistry::raise(QWidget *editor)
+{
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+}
+
+void TaskEditorRegistry::closeEditorOf(const TaskBasis *task)
+{
+    const QPointer<QWidget> editor = m_editors.take(task);
+    if (!editor)
+        return;
+    editor->close();
+    // An editor whose close was refused or never handled goes all the same.
+    if (editor)
+        editor->deleteLater();
+}
+
+void TaskEditorRegistry::closeAll()
+{
+    const QList<const TaskBasis *> tasks = m_editors.keys();
+    for (const TaskBasis *task : tasks)
+        closeEditorOf(task);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class TaskBasis;
+
+// The open editor windows of a task list, keyed by the task they edit (rows are rebuilt, tasks
+// stay). One editor per task: opening it again raises the open one. An editor that closes
+// (its closeSig) is deleted once its close handling has returned, and editorClosed tells the
+// list to redraw the task's row. Before a task is deleted its editor is closed; at shutdown all
+// are closed.
+class TaskEditorRegistry : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TaskEditorRegistry(QObject *parent = nullptr);
+    ~TaskEditorRegistry() override;
+
+    // The task's open editor, shown and raised; or a new one from make() (a top-level Editor
+    // with a closeSig() signal), registered, bound by bind(Editor *) and then shown. Returns
+    // the editor and whether it is new.
+    template<typename Editor, typename Make, typename Bind>
+    Editor *open(TaskBasis *task, Make &&make, Bind &&bind, bool *created = nullptr)
+    {
+        if (auto *open = qobject_cast<Editor *>(editorOf(task))) {
+            raise(open);
+            if (created)
+                *created = false;
+            return open;
+        }
+        Editor *editor = make();
+        connect(editor, &Editor::closeSig, this, [this, task, editor] { closed(task, editor); });
+        add(task, editor);
+        bind(editor);
+        editor->show();
+        if (created)
+            *created = true;
+        return editor;
+    }
+
+    QWidget *editorOf(const TaskBasis *task) const;
+    int count() const;
+
+    // Closes the task's editor (its close handling runs now) and forgets it.
+    void closeEditorOf(const TaskBasis *task);
+    void closeAll();
+
+signals:
+    // An editor of the task has closed; everything it changed is in the task.
+    void editorClosed(TaskBasis *task);
+
+private:
+    void add(TaskBasis *task, QWidget *editor);
+    void closed(TaskBasis *task, QWidget *editor);
+    static void raise(QWidget *editor);
+
+    QHash<const TaskBasis *, QPointer<QWidget>> m_editors;
+};

@@ -1,0 +1,289 @@
+#include "SR_settingqtwidgetsclass.h"
+#include "ui_SR_settingqtwidgetsclass.h"
+
+#include "DownloadListOBJ.h"
+#include "DownloadTool.h"
+#include "FileRevealer.h"
+#include "Globals.h"
+#include "ModelPageSupport.h"
+#include "SR_ESRGAN_ncnn_Strategy.h"
+#include "SR_ModelArchive.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSysInfo>
+#include <QUrl>
+
+#include <exception>
+
+namespace {
+const char *const kArchiveName = "realesrmodels.zip";
+}
+
+SR_settingqtwidgetsclass::SR_settingqtwidgetsclass(QWidget *parent)
+    : QWidget(parent)
+    , settings(ORGANIZATION_Name, APPLICATION_Name)
+    , key_model_save_path(QSettings_KEY_SR_model_save_path)
+    , key_sr01_selection_model_name(QSettings_KEY_SR01_selection_model_name)
+    , key_Image_OutType(QSettings_KEY_SR_Image_OutType)
+    , key_Video_OutType(QSettings_KEY_SR_Video_OutType)
+    , ui(new Ui::SR_settingqtwidgetsclass)
+{
+    ui->setupUi(this);
+
+    model_save_path =
+        ModelPageSupport::storedModelFolder(settings, key_model_save_path, "/SRModel/models");
+    ui->model_save_path_label->setText(model_save_path);
+
+    connect(ui->model_save_path_pushButton, &QPushButton::clicked, this,
+            &SR_settingqtwidgetsclass::directory_model_save);
+    connect(ui->show_model_path_pushButton, &QPushButton::clicked, this,
+            [this] { FileRevealer::openFolder(model_save_path); });
+
+    set_model_selection_comboBox();
+
+    connect(ui->model_up_pushButton, &QPushButton::clicked, this,
+            &SR_settingqtwidgetsclass::set_model_selection_comboBox);
+    connect(ui->model_Instrumental_selection_comboBox, &QComboBox::currentTextChanged, this,
+            [this] {
+                sr01_selection_model_name =
+                    ui->model_Instrumental_selection_comboBox->currentData().toString();
+                settings.setValue(key_sr01_selection_model_name, sr01_selection_model_name);
+                set_SR01_models_scaled();
+            });
+    connect(ui->verify_pushButton, &QPushButton::clicked, this,
+            &SR_settingqtwidgetsclass::verifyModel);
+
+    download_list =
+        ModelPageSupport::makeDownloadEntries(this, {{kArchiveName, "(42.8MB)"}}, model_save_path);
+    for (DownloadListOBJ *entry : std::as_const(download_list)) {
+        // After init_obj, and queued: the entry's own move into its folder has run, and the
+        // blocking unpacking and its box stay out of the network reply's handler.
+        connect(
+            entry->tool, &DownloadTool::sigDownloadFinished, this,
+            [this, entry] { onArchiveDownloaded(entry); }, Qt::QueuedConnection);
+    }
+    ui->DownloadlistWidget->addData(download_list);
+    ui->DownloadlistWidget->reloadData();
+
+    connect(ui->to_web_d_pushButton, &QPushButton::clicked, this, [] {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(TO_URL_SR_Download_Help01)));
+    });
+    init_Video_image_OutType();
+    connect(ui->model_path_help_pushButton, &QPushButton::clicked, this, [this] {
+        QMessageBox::warning(this, tr("提醒"), ui->model_path_help_pushButton->toolTip(),
+                             QMessageBox::Yes);
+    });
+}
+
+SR_settingqtwidgetsclass::~SR_settingqtwidgetsclass()
+{
+    for (DownloadListOBJ *entry : std::as_const(download_list))
+        delete entry;
+    download_list.clear();
+    delete ui;
+}
+
+int SR_settingqtwidgetsclass::getFileList(const QString &dir, QList<QString> *out)
+{
+    QList<QString> paths;
+    if (ModelPageSupport::listFiles(dir, &paths) != 0)
+        return -1;
+
+    QList<QString> names;
+    for (const QString &path : std::as_const(paths)) {
+        const QFileInfo bin(path);
+        if (bin.suffix() != QLatin1String("bin"))
+            continue;
+        for (const QString &other : std::as_const(paths)) {
+            const QFileInfo param(other);
+            if (param.suffix() == QLatin1String("param") && param.baseName() == bin.baseName()) {
+                names.append(bin.baseName());
+                break;
+            }
+        }
+    }
+    *out = names;
+    return 0;
+}
+
+void SR_settingqtwidgetsclass::set_model_selection_comboBox()
+{
+    const QString saved = settings.value(key_sr01_selection_model_name).toString();
+    sr01_selection_model_name = saved;
+
+    QList<QString> names;
+    getFileList(model_save_path, &names);
+
+    QComboBox *combo = ui->model_Instrumental_selection_comboBox;
+    combo->clear();
+    int selected = -1;
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i] == saved)
+            selected = i;
+        combo->addItem(QFileInfo(names[i]).fileName(), names[i]);
+    }
+    combo->setCurrentIndex(selected >= 0 ? selected : 0);
+    set_SR01_models_scaled();
+
+    sr01_selection_model_name = combo->currentData().toString();
+    settings.setValue(key_sr01_selection_model_name, sr01_selection_model_name);
+}
+
+void SR_settingqtwidgetsclass::set_SR01_models_scaled()
+{
+    QString text = tr("未知");
+    const auto found = SR_Models_scale_map.find(
+        ui->model_Instrumental_selection_comboBox->currentText().toStdString());
+    if (found != SR_Models_scale_map.end()) {
+        text = QStringLiteral("[");
+        for (int factor : found->second)
+            text += QStringLiteral(" x") + QString::number(factor);
+        text += QStringLiteral("]");
+    }
+    ui->scaled_label->setText(text);
+}
+
+void SR_settingqtwidgetsclass::directory_model_save()
+{
+    const QString path = ModelPageSupport::chooseFolder(this, tr("选择保存目录"), model_save_path);
+    if (!path.isEmpty())
+        useModelFolder(path);
+}
+
+void SR_settingqtwidgetsclass::useModelFolder(QString path)
+{
+    if (QDir(path).dirName() != QLatin1String("models")) {
+        QDir(path).mkdir(QStringLiteral("models"));
+        path = path + "/" + "models";
+    }
+    model_save_path = path;
+    ui->model_save_path_label->setText(model_save_path);
+    settings.setValue(key_model_save_path, model_save_path);
+    // Downloads land where the list looks.
+    for (DownloadListOBJ *entry : std::as_const(download_list))
+        entry->set_savePath(model_save_path);
+    set_model_selection_comboBox();
+}
+
+void SR_settingqtwidgetsclass::verifyModel()
+{
+    const QString name = sr01_selection_model_name;
+    SR_ESRGAN_ncnn_Strategy strategy(nullptr);
+    if (verifyTimeoutMs > 0)
+        strategy.verifyTimeoutMs = verifyTimeoutMs;
+    if (strategy.verifyModel(model_save_path, name)) {
+        QMessageBox box(this);
+        box.setText(tr("可加载模型") + "\n" + name);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+    } else {
+        QMessageBox::warning(this, tr("不可加载模型"), tr("不可加载模型") + "\n" + name + "\n",
+                             QMessageBox::Yes);
+    }
+}
+
+void SR_settingqtwidgetsclass::init_Video_image_OutType()
+{
+    Video_OutType = settings.value(key_Video_OutType).toString();
+    if (Video_OutType == QLatin1String("mov"))
+        ui->video_radioButton_mov->setChecked(true);
+    else if (Video_OutType == QLatin1String("mp4"))
+        ui->video_radioButton_mp4->setChecked(true);
+    else
+        ui->video_radioButton_default->setChecked(true);
+    connect(ui->out_video_buttonGroup, &QButtonGroup::buttonClicked, this,
+            [this](QAbstractButton *button) {
+                if (button == ui->video_radioButton_mov)
+                    Video_OutType = QStringLiteral("mov");
+                else if (button == ui->video_radioButton_mp4)
+                    Video_OutType = QStringLiteral("mp4");
+                else
+                    Video_OutType = QStringLiteral("default");
+                settings.setValue(key_Video_OutType, Video_OutType);
+            });
+
+    Image_OutType = settings.value(key_Image_OutType).toString();
+    if (Image_OutType == QLatin1String("jpg"))
+        ui->image_radioButton_jpg->setChecked(true);
+    else
+        ui->image_radioButton_png->setChecked(true);
+    connect(ui->out_image_buttonGroup, &QButtonGroup::buttonClicked, this,
+            [this](QAbstractButton *button) {
+                Image_OutType = button == ui->image_radioButton_jpg ? QStringLiteral("jpg")
+                                                                    : QStringLiteral("png");
+                settings.setValue(key_Image_OutType, Image_OutType);
+            });
+}
+
+bool SR_settingqtwidgetsclass::unzip_process(const QString &zipPath, const QString &destDir,
+                                             QString *error)
+{
+    const QString product = QSysInfo::productType();
+    const QString kernel = QSysInfo::kernelType();
+    SR_ModelArchive::Result result;
+    const SR_ModelArchive::Command command =
+        SR_ModelArchive::platformCommand(product, kernel, zipPath, destDir);
+    if (!command.program.isEmpty())
+        result = SR_ModelArchive::runTool(command, unpackTimeoutMs);
+    else
+        result = SR_ModelArchive::extractModels(zipPath, destDir, unpackTimeoutMs);
+    if (result.ok())
+        return true;
+
+    QString text;
+    switch (result.failure) {
+    case SR_ModelArchive::Failure::Missing:
+        text = tr("模型压缩包不存在:");
+        break;
+    case SR_ModelArchive::Failure::Unsafe:
+        text = tr("压缩包含有不安全的条目,已拒绝解压:");
+        break;
+    case SR_ModelArchive::Failure::Timeout:
+        text = tr("解压超时:");
+        break;
+    case SR_ModelArchive::Failure::NoModels:
+        text = tr("压缩包中没有模型文件(.bin/.param):");
+        break;
+    case SR_ModelArchive::Failure::MoveFailed:
+        text = tr("无法把模型文件放入模型文件夹:");
+        break;
+    case SR_ModelArchive::Failure::ToolFailed:
+    case SR_ModelArchive::Failure::None:
+        text = tr("解压失败:");
+        break;
+    }
+    qDebug() << "解压失败" << zipPath << result.detail;
+    if (error)
+        *error = text + "\n" + result.detail;
+    return false;
+}
+
+void SR_settingqtwidgetsclass::onArchiveDownloaded(DownloadListOBJ *entry)
+{
+    // The file the entry saved, wherever the folder pointed when it finished.
+    const QString zipPath = entry->savePath + "/" + entry->name;
+    if (!QFileInfo(zipPath).isFile()) {
+        qDebug() << "没有压缩包" << zipPath; // the entry's row has said why
+        set_model_selection_comboBox();
+        return;
+    }
+    try {
+        QString error;
+        const bool unpacked = unzip_process(zipPath, model_save_path, &error);
+        set_model_selection_comboBox();
+        if (!unpacked)
+            QMessageBox::warning(this, tr("解压失败"), error, QMessageBox::Ok);
+    } catch (const std::exception &e) {
+        qDebug() << e.what();
+    }
+}
+
+void SR_settingqtwidgetsclass::set_model_save_path()
+{
+    ui->model_save_path_label->setText(model_save_path);
+    settings.setValue(key_model_save_path, model_save_path);
+}

@@ -1,0 +1,341 @@
+#include "AVS_Task.h"
+#include "AVS_TaskCustomItem.h"
+#include "MediaRangeControl.h"
+#include "MyImageIcon.h"
+#include "MySlider.h"
+#include "TaskEditorRegistry.h"
+#include "TaskQListWidget.h"
+#include "VideoQtWidgets.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A task on a file that does not exist: the player never plays, so nothing but the test moves
+// the editor's position.
+std::shared_ptr<AVS_Task> makeTask(const std::string &url = "/nowhere/song.flac")
+{
+    auto task = std::make_shared<AVS_Task>();
+    task->setName("song");
+    task->setUrl(url);
+    task->durationMs = 10001;
+    task->inTimeMs = 0;
+    task->outTimeMs = 10001;
+    task->outSuffix = "mp3";
+    task->modelTypes = {Instrumental, Vocals};
+    task->set_stateWaiting();
+    return task;
+}
+
+template<typename W> W *child(QWidget *parent, const char *name)
+{
+    W *widget = parent->findChild<W *>(name);
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
+
+} // namespace
+
+class TestAvsEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The row shows each state with its text and dot; the bar only while running, the result
+    // text as tooltip only in Error.
+    void rowStates_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bar");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("unset") << 0 << "未知状态" << false << "";
+        QTest::newRow("waiting") << 1 << "读取" << false << "";
+        QTest::newRow("running") << 2 << "分离中" << true << "";
+        QTest::newRow("finished") << 3 << "完成" << false << "";
+        QTest::newRow("cancel") << 4 << "取消" << false << "";
+        QTest::newRow("error") << 5 << "错误" << false << "model broke";
+    }
+
+    void rowStates()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QFETCH(bool, bar);
+        QFETCH(QString, tooltip);
+
+        auto task = makeTask();
+        task->state = state;
+        task->setProgress(0.456);
+        task->setOutInfo("model broke");
+        AVS_TaskCustomItem row(task.get(), 0);
+        QVERIFY(MYIMAGE_ICON);
+        const QPixmap dots[] = {MYIMAGE_ICON->unsetDot,   MYIMAGE_ICON->waitingDot,
+                                MYIMAGE_ICON->runningDot, MYIMAGE_ICON->finishedDot,
+                                MYIMAGE_ICON->cancelDot,  MYIMAGE_ICON->errorDot};
+
+        auto *label = child<QLabel>(&row, "state_label");
+        QCOMPARE(label->text(), text);
+        QCOMPARE(child<QLabel>(&row, "state_image_label")->pixmap().toImage(),
+                 dots[state].toImage());
+        auto *progress = child<QProgressBar>(&row, "progressBar");
+        QCOMPARE(!progress->isHidden(), bar);
+        if (bar)
+            QCOMPARE(progress->value(), 45);
+        QCOMPARE(label->toolTip(), tooltip);
+        QCOMPARE(child<QLabel>(&row, "name_label")->text(), QString("song"));
+        QCOMPARE(child<QLabel>(&row, "durationlabel")->text(), QString("00:00:10"));
+        QVERIFY(child<QPushButton>(&row, "Relink_pushButton")->isHidden());
+    }
+
+    void stemBoxes()
+    {
+        auto task = makeTask();
+        task->modelTypes = {Vocals};
+        VideoQtWidgets editor;
+        editor.set_mytask(task.get());
+        auto *instrumental = child<QCheckBox>(&editor, "Instrumental_checkBox");
+        auto *vocals = child<QCheckBox>(&editor, "Vocals_checkBox");
+        QVERIFY(!instrumental->isChecked());
+        QVERIFY(vocals->isChecked());
+
+        instrumental->click();
+        QCOMPARE(task->modelTypes, (std::vector<AVS_MDXNet_Models_Type>{Instrumental, Vocals}));
+        vocals->click();
+        instrumental->click();
+        QVERIFY(task->modelTypes.empty());
+    }
+
+    void formatButtons_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("checked");
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("other suffix, follow input") << "ogg"
+                                                    << "/x/song.flac"
+                                                    << "default_radioButton"
+                                                    << "default_radioButton"
+                                                    << "flac";
+        QTest::newRow("dotted folder, name without suffix") << "wav"
+                                                            << "/x.y/noext"
+                                                            << "wav_radioButton"
+                                                            << "default_radioButton"
+                                                            << "wav";
+        QTest::newRow("mp3") << "mp4"
+                             << "/x/a.b.flac"
+                             << "mp4_radioButton"
+                             << "mp3_radioButton"
+                             << "mp3";
+        QTest::newRow("case matters") << "MP3"
+                                      << "/x/a.wav"
+                                      << "default_radioButton"
+                                      << "mp4_radioButton"
+                                      << "mp4";
+    }
+
+    void formatButtons()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, url);
+        QFETCH(QString, checked);
+        QFETCH(QString, click);
+        QFETCH(QString, expected);
+
+        auto task = makeTask(url.toStdString());
+        task->outSuffix = suffix.toStdString();
+        VideoQtWidgets editor;
+        editor.set_mytask(task.get());
+        QVERIFY(child<QRadioButton>(&editor, checked.toUtf8())->isChecked());
+        child<QRadioButton>(&editor, click.toUtf8())->click();
+        QCOMPARE(QString::fromStdString(task->outSuffix), expected);
+    }
+
+    // I, O and the marks on a medium of 10001 ms; nothing at all while the duration is 0.
+    void marksAndKeys_data()
+    {
+        QTest::addColumn<qint64>("duration");
+        QTest::addColumn<qint64>("in");
+        QTest::addColumn<qint64>("out");
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<qint64>("expectedIn");
+        QTest::addColumn<qint64>("expectedOut");
+        QTest::addColumn<QString>("inText");
+
+        QTest::newRow("I") << 10001LL << 0LL << 10001LL << 5250LL << "I" << 5250LL << 10001LL
+                           << "00:00:05,250";
+        QTest::newRow("O") << 10001LL << 0LL << 10001LL << 7000LL << "O" << 0LL << 7000LL
+                           << "00:00:00,000";
+        QTest::newRow("in mark at half, truncated")
+            << 10001LL << 0LL << 10001LL << 0LL << "inMark" << 5000LL << 10001LL << "00:00:05,000";
+        QTest::newRow("out mark") << 10001LL << 0LL << 10001LL << 0LL << "outMark" << 0LL << 5000LL
+                                  << "00:00:00,000";
+        QTest::newRow("I after the out mark")
+            << 10001LL << 0LL << 3000LL << 5250LL << "I" << 3000LL << 3000LL << "00:00:03,000";
+        QTest::newRow("O before the in mark")
+            << 10001LL << 4000LL << 10001LL << 1000LL << "O" << 4000LL << 4000LL << "00:00:04,000";
+        QTest::newRow("I with duration 0")
+            << 0LL << 10LL << 900LL << 500LL << "I" << 10LL << 900LL << "00:00:00,010";
+        QTest::newRow("O with duration 0")
+            << 0LL << 10LL << 900LL << 500LL << "O" << 10LL << 900LL << "00:00:00,010";
+        QTest::newRow("mark with duration 0")
+            << 0LL << 10LL << 900LL << 500LL << "inMark" << 10LL << 900LL << "00:00:00,010";
+    }
+
+    void marksAndKeys()
+    {
+        QFETCH(qint64, duration);
+        QFETCH(qint64, in);
+        QFETCH(qint64, out);
+        QFETCH(qint64, position);
+        QFETCH(QString, action);
+        QFETCH(qint64, expectedIn);
+        QFETCH(qint64, expectedOut);
+        QFETCH(QString, inText);
+
+        auto task = makeTask();
+        task->inTimeMs = in;
+        task->outTimeMs = out;
+        VideoQtWidgets editor;
+        editor.set_mytask(task.get());
+        MediaRangeControl *range = editor.rangeControl();
+        range->setClock([duration] { return duration; }, [position] { return position; });
+        range->showTaskRange();
+        auto *slider = child<MySlider>(&editor, "horizontalSlider");
+
+        if (action == "I")
+            QTest::keyClick(&editor, Qt::Key_I);
+        else if (action == "O")
+            QTest::keyClick(&editor, Qt::Key_O);
+        else if (action == "inMark")
+            emit slider->inTimeUpdate(0.5);
+        else
+            emit slider->outTimeUpdate(0.5);
+
+        QCOMPARE(task->inTimeMs, expectedIn);
+        QCOMPARE(task->outTimeMs, expectedOut);
+        QCOMPARE(child<QLabel>(&editor, "in_timelabel")->text(), inText);
+        QVERIFY(slider->inTime() <= slider->outTime());
+        if (duration > 0) {
+            QVERIFY(std::isfinite(slider->inTime()));
+            if (action == "I")
+                QCOMPARE(slider->inTime(), double(expectedIn) / double(duration));
+        }
+    }
+
+    // The first position of at least 101 ms shows the task's range without rewriting it.
+    void openingKeepsTheRange()
+    {
+        auto task = makeTask();
+        task->inTimeMs = 1234;
+        task->outTimeMs = 5678;
+        VideoQtWidgets editor;
+        editor.set_mytask(task.get());
+        MediaRangeControl *range = editor.rangeControl();
+        range->setClock([] { return 10001; }, [] { return 0; });
+        // The labels show the range before the medium is loaded.
+        QCOMPARE(child<QLabel>(&editor, "in_timelabel")->text(), QString("00:00:01,234"));
+
+        range->positionChanged(50);
+        QVERIFY(!range->marksShown());
+        range->positionChanged(150);
+        QVERIFY(range->marksShown());
+        QCOMPARE(task->inTimeMs, 1234);
+        QCOMPARE(task->outTimeMs, 5678);
+        auto *slider = child<MySlider>(&editor, "horizontalSlider");
+        QCOMPARE(slider->inTime(), 1234.0 / 10001.0);
+        QCOMPARE(slider->outTime(), 5678.0 / 10001.0);
+        QCOMPARE(child<QLabel>(&editor, "out_timelabel")->text(), QString("00:00:05,678"));
+        QCOMPARE(child<QLabel>(&editor, "nowtimelabel")->text(), QString("00:00:00,000"));
+    }
+
+    // After a click on a radio button the keys still reach the editor's key table.
+    void keysAfterAClick()
+    {
+        auto task = makeTask();
+        VideoQtWidgets editor;
+        editor.set_mytask(task.get());
+        editor.rangeControl()->setClock([] { return 10001; }, [] { return 2500; });
+        editor.show();
+        QApplication::setActiveWindow(&editor);
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+
+        auto *mp3 = child<QRadioButton>(&editor, "mp3_radioButton");
+        QTest::mouseClick(mp3, Qt::LeftButton, {}, mp3->rect().center());
+        QCOMPARE(task->outSuffix, std::string("mp3"));
+        QWidget *focus = QApplication::focusWidget();
+        QCOMPARE(focus, &editor);
+        QTest::keyClick(focus, Qt::Key_I);
+        QCOMPARE(task->inTimeMs, 2500);
+
+        QTest::keyClick(focus, Qt::Key_J);
+        QTest::keyClick(focus, Qt::Key_J);
+        QCOMPARE(editor.player->playbackRate(), -1.0);
+        QTest::keyClick(focus, Qt::Key_L);
+        QCOMPARE(editor.player->playbackRate(), 0.5);
+        QTest::keyClick(focus, Qt::Key_Space);
+        QCOMPARE(editor.player->playbackRate(), 1.0);
+    }
+
+    // Closing the editor by its button or by the window redraws the row and deletes it.
+    void closingRedrawsTheRow_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::addColumn<bool>("inList");
+        QTest::newRow("button, list") << true << true;
+        QTest::newRow("window, list") << false << true;
+        QTest::newRow("window, row alone") << false << false;
+    }
+
+    void closingRedrawsTheRow()
+    {
+        QFETCH(bool, byButton);
+        QFETCH(bool, inList);
+
+        AVS_TaskList tasks{makeTask()};
+        TaskQListWidget list;
+        std::unique_ptr<AVS_TaskCustomItem> alone;
+        AVS_TaskCustomItem *row = nullptr;
+        if (inList) {
+            list.addData(&tasks);
+            list.reloadData();
+            row = list.rowWidget(0);
+        } else {
+            alone = std::make_unique<AVS_TaskCustomItem>(tasks[0].get(), 0);
+            row = alone.get();
+        }
+        QSignalSpy edit(row, &TaskCustomItem::editpushButt);
+        child<QPushButton>(row, "editpushButt")->click();
+        QCOMPARE(edit.count(), 1);
+        QPointer<VideoQtWidgets> editor = qobject_cast<VideoQtWidgets *>(row->editor);
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->windowTitle(), QString("song"));
+
+        child<QCheckBox>(editor, "Instrumental_checkBox")->click();
+        if (byButton)
+            child<QPushButton>(editor, "tohomepushButton")->click();
+        else
+            editor->close();
+        QVERIFY(child<QLabel>(row, "info_label")->text().contains("type: 0 [ 1,]"));
+        QTRY_VERIFY(editor.isNull());
+        if (inList)
+            QCOMPARE(list.editors().count(), 0);
+    }
+};
+
+QTEST_MAIN(TestAvsEditor)
+#include "tst_avs_editor.moc"

@@ -1,0 +1,572 @@
+#include "BoxCatcher.h"
+#include "DownloadListOBJ.h"
+#include "DownloadTool.h"
+#include "Globals.h"
+#include "SR_ESRGAN_ncnn_Strategy.h"
+#include "SR_ModelArchive.h"
+#include "SR_settingqtwidgetsclass.h"
+#include "TestFixtures.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// Empty files (names without a slash) and folders (names ending in "/") under dir.
+void makeEntries(const QString &dir, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        if (entry.endsWith('/')) {
+            QVERIFY(QDir(dir).mkpath(entry));
+        } else {
+            QFile file(dir + "/" + entry);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+}
+QSettings store()
+{
+    return QSettings(ORGANIZATION_Name, APPLICATION_Name);
+}
+
+template<typename T> T *child(QWidget &page, const char *name)
+{
+    T *widget = page.findChild<T *>(name);
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
+
+QStringList items(QComboBox *combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A zip archive made by Python's zipfile, so that any entry name, links included, can be
+// written. Each entry is {name, kind ("file", "link", "dir"), content or link target}.
+bool makeZip(const QString &path, const QList<QStringList> &entries)
+{
+    QJsonArray list;
+    for (const QStringList &entry : entries)
+        list.append(QJsonArray::fromStringList(entry));
+    const char *script = R"(
+import json, stat, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for name, kind, data in json.loads(sys.argv[2]):
+        info = zipfile.ZipInfo(name)
+        info.create_system = 3
+        mode = {'file': stat.S_IFREG | 0o644, 'link': stat.S_IFLNK | 0o777,
+                'dir': stat.S_IFDIR | 0o755}[kind]
+        info.external_attr = mode << 16
+        z.writestr(info, data)
+)";
+    QProcess python;
+    python.start("python3",
+                 {"-c", script, path,
+                  QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))});
+    return python.waitForFinished(30000) && python.exitCode() == 0 && QFile::exists(path);
+}
+
+} // namespace
+
+class TestSrSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void getFileList_data();
+    void getFileList();
+    void getFileListMissingFolder();
+
+    void init();
+    void construction();
+    void folderRule_data();
+    void folderRule();
+    void scaleLabel();
+    void outputTypes_data();
+    void outputTypes();
+    void verifyWithStandIn();
+    void platformCommand_data();
+    void platformCommand();
+    void toolTimeLimit();
+    void unpack_data();
+    void unpack();
+    void unpackRefused_data();
+    void unpackRefused();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestSrSettings::getFileList_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("empty folder") << QStringList{} << -1 << QStringList{"untouched"};
+    QTest::newRow("only folders") << QStringList{"a/", "b.bin/"} << 0 << QStringList{};
+    QTest::newRow("pair") << QStringList{"a.bin", "a.param"} << 0 << QStringList{"a"};
+    QTest::newRow("bin alone") << QStringList{"a.bin"} << 0 << QStringList{};
+    QTest::newRow("param alone") << QStringList{"a.param"} << 0 << QStringList{};
+    QTest::newRow("suffix case") << QStringList{"a.BIN", "a.param"} << 0 << QStringList{};
+    QTest::newRow("param case") << QStringList{"a.bin", "a.PARAM"} << 0 << QStringList{};
+    QTest::newRow("base name case") << QStringList{"A.bin", "a.param"} << 0 << QStringList{};
+    QTest::newRow("x.alt.bin") << QStringList{"x.alt.bin", "x.param"} << 0 << QStringList{"x"};
+    QTest::newRow("two bins one name")
+        << QStringList{"a.bin", "a.alt.bin", "a.param"} << 0 << QStringList{"a", "a"};
+    QTest::newRow("folder named b.bin") << QStringList{"b.bin/", "b.param"} << 0 << QStringList{};
+    QTest::newRow("order of bin files")
+        << QStringList{"b.bin", "b.param", "a.bin", "a.param"} << 0 << QStringList{"a", "b"};
+    QTest::newRow("sub-folder not searched")
+        << QStringList{"sub/", "sub/c.bin", "sub/c.param", "d.bin", "d.param"} << 0
+        << QStringList{"d"};
+    QTest::newRow("known models") << QStringList{"realesrgan-x4plus.bin", "realesrgan-x4plus.param",
+                                                 "realesr-animevideov3-x2.bin",
+                                                 "realesr-animevideov3-x2.param",
+                                                 "realesrmodels.zip"}
+                                  << 0
+                                  << QStringList{"realesr-animevideov3-x2", "realesrgan-x4plus"};
+}
+
+void TestSrSettings::getFileList()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, result);
+    QFETCH(QStringList, names);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    makeEntries(dir.path(), entries);
+    QList<QString> out{"untouched"};
+    if (result == 0)
+        out.clear();
+    QCOMPARE(SR_settingqtwidgetsclass::getFileList(dir.path(), &out), result);
+    QCOMPARE(QStringList(out), names);
+}
+
+void TestSrSettings::getFileListMissingFolder()
+{
+    QTemporaryDir dir;
+    QList<QString> out{"untouched"};
+    QCOMPARE(SR_settingqtwidgetsclass::getFileList(dir.path() + "/gone", &out), -1);
+    QCOMPARE(SR_settingqtwidgetsclass::getFileList(QString(), &out), -1);
+    QCOMPARE(out, QList<QString>{"untouched"});
+}
+
+void TestSrSettings::init()
+{
+    store().clear();
+    qunsetenv("MIRAVO_UPSCALER");
+}
+
+// The default folder is made and stored on an empty store; a stored folder that is gone is
+// not made again; the stored model name always ends as one found in the folder, or empty.
+void TestSrSettings::construction()
+{
+    const QString standard =
+        QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/MIRAVO/SRModel/models";
+    {
+        SR_settingqtwidgetsclass page;
+        QVERIFY(QDir(standard).exists());
+        QCOMPARE(store().value(QSettings_KEY_SR_model_save_path).toString(), standard);
+        QCOMPARE(child<QLabel>(page, "model_save_path_label")->text(), standard);
+        QVERIFY(store().contains(QSettings_KEY_SR01_selection_model_name));
+        QCOMPARE(store().value(QSettings_KEY_SR01_selection_model_name).toString(), QString());
+        QCOMPARE(child<QLabel>(page, "scaled_label")->text(), QString("未知"));
+        QCOMPARE(page.downloadEntries().size(), 1);
+        QCOMPARE(page.downloadEntries().first()->savePath, standard);
+        QVERIFY(page.downloadEntries().first()->url.endsWith("/realesrmodels.zip"));
+        BoxCatcher catcher;
+        child<QPushButton>(page, "model_path_help_pushButton")->click();
+        QCOMPARE(catcher.boxes.size(), 1);
+        QCOMPARE(catcher.boxes.first().title, QString("提醒"));
+        QVERIFY(catcher.boxes.first().text.contains("models"));
+    }
+
+    const QString gone = m_dir.filePath("gone/models");
+    store().setValue(QSettings_KEY_SR_model_save_path, gone);
+    store().setValue(QSettings_KEY_SR01_selection_model_name, "realesrgan-x4plus");
+    {
+        SR_settingqtwidgetsclass page;
+        QVERIFY(!QDir(gone).exists());
+        QCOMPARE(store().value(QSettings_KEY_SR01_selection_model_name).toString(), QString());
+    }
+
+    const QString folder = m_dir.filePath("construction/models");
+    QDir().mkpath(folder);
+    for (const char *name : {"b.bin", "b.param", "c.bin", "c.param"})
+        QFile(folder + "/" + name).open(QIODevice::WriteOnly);
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    store().setValue(QSettings_KEY_SR01_selection_model_name, "c");
+    {
+        SR_settingqtwidgetsclass page;
+        auto *combo = child<QComboBox>(page, "model_Instrumental_selection_comboBox");
+        QCOMPARE(items(combo), (QStringList{"b", "c"}));
+        QCOMPARE(combo->currentText(), QString("c"));
+        combo->setCurrentIndex(0);
+        QCOMPARE(store().value(QSettings_KEY_SR01_selection_model_name).toString(), QString("b"));
+    }
+    store().setValue(QSettings_KEY_SR01_selection_model_name, "not-there");
+    SR_settingqtwidgetsclass page;
+    QCOMPARE(store().value(QSettings_KEY_SR01_selection_model_name).toString(), QString("b"));
+}
+
+void TestSrSettings::folderRule_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("named models") << "a/models"
+                                  << "a/models";
+    QTest::newRow("other name") << "foo"
+                                << "foo/models";
+    QTest::newRow("case differs") << "Models"
+                                  << "Models/models";
+}
+
+// The folder dialog: a folder not named "models" gets a "models" sub-folder, which is stored,
+// shown, listed and given to the download entry.
+void TestSrSettings::folderRule()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, stored);
+    QTemporaryDir root;
+    QVERIFY(QDir().mkpath(root.filePath(chosen)));
+    QDir().mkpath(root.filePath(stored));
+    for (const char *name : {"realesrgan-x4plus.bin", "realesrgan-x4plus.param"})
+        QFile(root.filePath(stored) + "/" + name).open(QIODevice::WriteOnly);
+
+    SR_settingqtwidgetsclass page;
+    bool seen = false;
+    BoxCatcher catcher([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog || seen)
+            return;
+        seen = true;
+        QCOMPARE(dialog->windowTitle(), QString("选择保存目录"));
+        dialog->setDirectory(root.filePath(chosen)); // nothing selected: the folder itself
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    child<QPushButton>(page, "model_save_path_pushButton")->click();
+    QVERIFY(seen);
+    const QString expected = QDir(root.filePath(stored)).absolutePath();
+    QCOMPARE(page.modelFolder(), expected);
+    QCOMPARE(store().value(QSettings_KEY_SR_model_save_path).toString(), expected);
+    QCOMPARE(child<QLabel>(page, "model_save_path_label")->text(), expected);
+    QCOMPARE(page.downloadEntries().first()->savePath, expected);
+    QCOMPARE(items(child<QComboBox>(page, "model_Instrumental_selection_comboBox")),
+             QStringList{"realesrgan-x4plus"});
+    QCOMPARE(store().value(QSettings_KEY_SR01_selection_model_name).toString(),
+             QString("realesrgan-x4plus"));
+}
+
+void TestSrSettings::scaleLabel()
+{
+    const QString folder = m_dir.filePath("scale/models");
+    QDir().mkpath(folder);
+    for (const char *name : {"realesr-animevideov3-x3", "realesrgan-x4plus-anime", "custom"}) {
+        QFile(folder + "/" + name + ".bin").open(QIODevice::WriteOnly);
+        QFile(folder + "/" + name + ".param").open(QIODevice::WriteOnly);
+    }
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    SR_settingqtwidgetsclass page;
+    auto *combo = child<QComboBox>(page, "model_Instrumental_selection_comboBox");
+    auto *label = child<QLabel>(page, "scaled_label");
+    QCOMPARE(combo->currentText(), QString("custom"));
+    QCOMPARE(label->text(), QString("未知"));
+    combo->setCurrentText("realesr-animevideov3-x3");
+    QCOMPARE(label->text(), QString("[ x3]"));
+    combo->setCurrentText("realesrgan-x4plus-anime");
+    QCOMPARE(label->text(), QString("[ x4]"));
+    QCOMPARE(store().value(QSettings_KEY_SR01_selection_model_name).toString(),
+             QString("realesrgan-x4plus-anime"));
+}
+
+void TestSrSettings::outputTypes_data()
+{
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("videoButton");
+    QTest::addColumn<QString>("imageButton");
+
+    QTest::newRow("absent") << QString() << QString() << "video_radioButton_default"
+                            << "image_radioButton_png";
+    QTest::newRow("mov and jpg") << "mov"
+                                 << "jpg"
+                                 << "video_radioButton_mov"
+                                 << "image_radioButton_jpg";
+    QTest::newRow("mp4 and png") << "mp4"
+                                 << "png"
+                                 << "video_radioButton_mp4"
+                                 << "image_radioButton_png";
+    QTest::newRow("upper case") << "MP4"
+                                << "JPG"
+                                << "video_radioButton_default"
+                                << "image_radioButton_png";
+}
+
+// Stored types show exactly (case-sensitive); nothing is stored until a click.
+void TestSrSettings::outputTypes()
+{
+    QFETCH(QString, video);
+    QFETCH(QString, image);
+    QFETCH(QString, videoButton);
+    QFETCH(QString, imageButton);
+    if (!video.isEmpty()) {
+        store().setValue(QSettings_KEY_SR_Video_OutType, video);
+        store().setValue(QSettings_KEY_SR_Image_OutType, image);
+    }
+    SR_settingqtwidgetsclass page;
+    QVERIFY(child<QRadioButton>(page, qPrintable(videoButton))->isChecked());
+    QVERIFY(child<QRadioButton>(page, qPrintable(imageButton))->isChecked());
+    QCOMPARE(store().value(QSettings_KEY_SR_Video_OutType).toString(), video);
+
+    const QList<QPair<QString, QString>> clicks{{"video_radioButton_mov", "mov"},
+                                                {"video_radioButton_mp4", "mp4"},
+                                                {"video_radioButton_default", "default"}};
+    for (const auto &[button, value] : clicks) {
+        child<QRadioButton>(page, qPrintable(button))->click();
+        QCOMPARE(store().value(QSettings_KEY_SR_Video_OutType).toString(), value);
+    }
+    child<QRadioButton>(page, "image_radioButton_jpg")->click();
+    QCOMPARE(store().value(QSettings_KEY_SR_Image_OutType).toString(), QString("jpg"));
+    child<QRadioButton>(page, "image_radioButton_png")->click();
+    QCOMPARE(store().value(QSettings_KEY_SR_Image_OutType).toString(), QString("png"));
+}
+
+// The trial through the stand-in upscaler: one box per click, "可加载模型" or the warning.
+void TestSrSettings::verifyWithStandIn()
+{
+    const QString folder =
+        TestFixtures::makeFakeUpscalerModel(m_dir.filePath("fake/models"), "fakemodel");
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toUtf8());
+    SR_settingqtwidgetsclass page;
+    {
+        BoxCatcher catcher;
+        child<QPushButton>(page, "verify_pushButton")->click();
+        QCOMPARE(catcher.boxes.size(), 1);
+        QCOMPARE(catcher.boxes.first().text, QString("可加载模型\nfakemodel"));
+    }
+    qputenv("MIRAVO_FAKE_UPSCALER_FAIL_AFTER", "0");
+    {
+        BoxCatcher catcher;
+        child<QPushButton>(page, "verify_pushButton")->click();
+        qunsetenv("MIRAVO_FAKE_UPSCALER_FAIL_AFTER");
+        QCOMPARE(catcher.boxes.size(), 1);
+        QCOMPARE(catcher.boxes.first().title, QString("不可加载模型"));
+        QCOMPARE(catcher.boxes.first().text, QString("不可加载模型\nfakemodel\n"));
+    }
+    QFile::remove(folder + "/fakemodel.bin");
+    QFile::remove(folder + "/fakemodel.param");
+    child<QPushButton>(page, "model_up_pushButton")->click();
+    BoxCatcher catcher;
+    child<QPushButton>(page, "verify_pushButton")->click();
+    QCOMPARE(catcher.texts(), QStringList{"不可加载模型\n\n"});
+}
+
+void TestSrSettings::platformCommand_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("kernel");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+
+    const QStringList unzip{"-d", "/m", "/m/a.zip"};
+    const QStringList powershell{"-Command", "Expand-Archive",   "-Path",
+                                 "/m/a.zip", "-DestinationPath", "/m"};
+    QTest::newRow("macos") << "macos"
+                           << "darwin"
+                           << "unzip" << unzip;
+    QTest::newRow("macOS upper case") << "MacOS"
+                                      << "Darwin"
+                                      << "unzip" << unzip;
+    QTest::newRow("mac without darwin") << "macos"
+                                        << "linux" << QString() << QStringList{};
+    QTest::newRow("windows") << "windows"
+                             << "winnt"
+                             << "powershell" << powershell;
+    QTest::newRow("debian") << "debian"
+                            << "linux" << QString() << QStringList{};
+}
+
+void TestSrSettings::platformCommand()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, kernel);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    const auto command = SR_ModelArchive::platformCommand(product, kernel, "/m/a.zip", "/m");
+    QCOMPARE(command.program, program);
+    QCOMPARE(command.arguments, arguments);
+}
+
+void TestSrSettings::toolTimeLimit()
+{
+    const auto result = SR_ModelArchive::runTool({"sleep", {"30"}}, 200);
+    QCOMPARE(int(result.failure), int(SR_ModelArchive::Failure::Timeout));
+    const auto missing = SR_ModelArchive::runTool({"no-such-tool-here", {}}, 1000);
+    QCOMPARE(int(missing.failure), int(SR_ModelArchive::Failure::ToolFailed));
+}
+
+void TestSrSettings::unpack_data()
+{
+    QTest::addColumn<QList<QStringList>>("entries");
+    QTest::addColumn<QString>("box"); // part of the failure box; empty: no box
+
+    QTest::newRow("flat pairs") << QList<QStringList>{{"a.bin", "file", "new a"},
+                                                      {"a.param", "file", "new a"},
+                                                      {"readme.txt", "file", "text"}}
+                                << QString();
+    QTest::newRow("pairs in a sub-folder")
+        << QList<QStringList>{{"models/", "dir", ""},
+                              {"models/a.bin", "file", "new a"},
+                              {"models/a.param", "file", "new a"},
+                              {"x/y/deep.bin", "file", "deep"},
+                              {"x/y/deep.param", "file", "deep"}}
+        << QString();
+    QTest::newRow("no models") << QList<QStringList>{{"readme.txt", "file", "text"}}
+                               << "压缩包中没有模型文件";
+    QTest::newRow("not an archive") << QList<QStringList>{} << "解压失败:";
+}
+
+// A finished download is unpacked from the entry's save path into the model folder; older
+// files (and links) are replaced without a prompt, the archive stays, the list is refilled.
+void TestSrSettings::unpack()
+{
+    QFETCH(QList<QStringList>, entries);
+    QFETCH(QString, box);
+
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    const QString outside = root.filePath("outside");
+    QDir().mkpath(folder);
+    QDir().mkpath(outside);
+    for (const char *name : {"old.bin", "old.param", "a.bin"}) {
+        QFile file(folder + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    QFile target(outside + "/target");
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write("keep");
+    target.close();
+    QVERIFY(QFile::link(outside + "/target", folder + "/a.param"));
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+
+    SR_settingqtwidgetsclass page;
+    page.unpackTimeoutMs = 20000;
+    DownloadListOBJ *entry = page.downloadEntries().first();
+    // Where the download leaves it; the entry moves it into its save folder.
+    if (entries.isEmpty()) { // a damaged download
+        QFile damaged(entry->tmpPath + "/realesrmodels.zip");
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("<html>not found</html>");
+    } else {
+        QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip", entries));
+    }
+    BoxCatcher catcher;
+    emit entry->tool->sigDownloadFinished();
+    QTRY_VERIFY(!catcher.boxes.isEmpty() || readAll(folder + "/a.bin") == "new a");
+    QCOMPARE(catcher.boxes.size(), box.isEmpty() ? 0 : 1);
+    if (!box.isEmpty()) {
+        QCOMPARE(catcher.boxes.first().title, QString("解压失败"));
+        QVERIFY2(catcher.boxes.first().text.contains(box), qPrintable(catcher.boxes.first().text));
+    } else {
+        QCOMPARE(readAll(folder + "/a.bin"), QByteArray("new a"));
+        QVERIFY(!QFileInfo(folder + "/a.param").isSymLink());
+        QCOMPARE(readAll(folder + "/a.param"), QByteArray("new a"));
+        QVERIFY(!QFile::exists(folder + "/readme.txt"));
+        QVERIFY(!QFile::exists(folder + "/deep.bin"));
+    }
+    QCOMPARE(readAll(outside + "/target"), QByteArray("keep"));
+    QVERIFY(QFile::exists(folder + "/realesrmodels.zip"));
+    QCOMPARE(items(child<QComboBox>(page, "model_Instrumental_selection_comboBox")),
+             (QStringList{"a", "old"}));
+    const QStringList left =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : left)
+        QVERIFY2(!name.startsWith(".unpack"), qPrintable(name)); // the work folder is gone
+}
+
+void TestSrSettings::unpackRefused_data()
+{
+    QTest::addColumn<QList<QStringList>>("entries");
+
+    QTest::newRow("link then a file through it") << QList<QStringList>{
+        {"evil", "link", "OUTSIDE"}, {"evil/x.bin", "file", "bad"}, {"x.param", "file", "bad"}};
+    QTest::newRow("dot dot") << QList<QStringList>{{"../x.bin", "file", "bad"},
+                                                   {"x.param", "file", "bad"}};
+    QTest::newRow("nested dot dot")
+        << QList<QStringList>{{"a/../../x.bin", "file", "bad"}, {"x.param", "file", "bad"}};
+    QTest::newRow("absolute") << QList<QStringList>{{"OUTSIDE/x.bin", "file", "bad"},
+                                                    {"x.param", "file", "bad"}};
+    QTest::newRow("link to a model file")
+        << QList<QStringList>{{"x.bin", "link", "OUTSIDE/secret"}, {"x.param", "file", "bad"}};
+}
+
+// An archive with an unsafe entry is refused as a whole, every time: nothing is written
+// outside the model folder, nothing new lands inside it, and the box says why.
+void TestSrSettings::unpackRefused()
+{
+    QFETCH(QList<QStringList>, entries);
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    const QString outside = root.filePath("outside");
+    QDir().mkpath(folder);
+    QDir().mkpath(outside);
+    QFile secret(outside + "/secret");
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.close();
+    for (QStringList &entry : entries) {
+        entry[0].replace("OUTSIDE", outside);
+        entry[2].replace("OUTSIDE", outside);
+    }
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    SR_settingqtwidgetsclass page;
+    DownloadListOBJ *entry = page.downloadEntries().first();
+
+    for (int round = 0; round < 2; ++round) { // a second download of the same archive
+        // Where the download leaves it; the entry moves it into its save folder.
+        QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip", entries));
+        BoxCatcher catcher;
+        emit entry->tool->sigDownloadFinished();
+        QTRY_COMPARE(catcher.boxes.size(), 1);
+        QTest::qWait(50); // no second box follows
+        QCOMPARE(catcher.boxes.size(), 1);
+        QCOMPARE(catcher.boxes.first().title, QString("解压失败"));
+        QVERIFY2(catcher.boxes.first().text.contains("不安全"),
+                 qPrintable(catcher.boxes.first().text));
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"secret"});
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"models", "outside"}));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"realesrmodels.zip"});
+        QCOMPARE(readAll(outside + "/secret"), QByteArray());
+    }
+}
+
+QTEST_MAIN(TestSrSettings)
+#include "tst_sr_settings.moc"
