@@ -8,17 +8,8 @@
 #include "VideoQtWidgets.h"
 #include "ui_TaskCustomItem.h"
 
-#include <iterator>
-
 namespace {
-// Text and dot of each task state, by state value.
-struct StateLook
-{
-    const char *text;
-    QPixmap MyImageIcon::*dot;
-};
-
-const StateLook stateLooks[] = {
+const TaskCustomItem::StateLook stateLooks[] = {
     {QT_TRANSLATE_NOOP("AVS_TaskCustomItem", "未知状态"), &MyImageIcon::unsetDot},
     {QT_TRANSLATE_NOOP("AVS_TaskCustomItem", "读取"), &MyImageIcon::waitingDot},
     {QT_TRANSLATE_NOOP("AVS_TaskCustomItem", "分离中"), &MyImageIcon::runningDot},
@@ -57,18 +48,7 @@ void AVS_TaskCustomItem::reloadData()
     ui->thumbnaillabel->setPixmap(MYIMAGE_ICON->defaultThumbnail);
     ui->progressBar->hide();
 
-    const int state = t->getState();
-    if (state < 0 || state >= int(std::size(stateLooks)))
-        return;
-    const StateLook &look = stateLooks[state];
-    ui->state_label->setText(tr(look.text));
-    ui->state_image_label->setPixmap(MYIMAGE_ICON->*look.dot);
-    if (state == TaskState::Start) {
-        ui->progressBar->show();
-        ui->progressBar->setValue(int(t->getProgress() * 100.0));
-    } else if (state == TaskState::Error) {
-        ui->state_label->setToolTip(QString::fromStdString(t->getOutInfo()));
-    }
+    showState(*t, "AVS_TaskCustomItem", stateLooks);
 }
 
 void AVS_TaskCustomItem::openEditWin()

@@ -5,6 +5,7 @@
 #include "FileRevealer.h"
 #include "Globals.h"
 #include "TaskFileIntake.h"
+#include "TaskOutputFolder.h"
 #include "TaskQListWidget.h"
 #include "ui_TaskListWidgetsClass.h"
 
@@ -20,21 +21,8 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
-
-namespace {
-// An open dialog starting in the first Movies folder (the home folder when there is none).
-void prepareDialog(QFileDialog &dialog, QFileDialog::FileMode mode, const QString &title)
-{
-    const QStringList movies = QStandardPaths::standardLocations(QStandardPaths::MoviesLocation);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(mode);
-    dialog.setWindowTitle(title);
-    dialog.setDirectory(movies.value(0, QDir::homePath()));
-}
-} // namespace
 
 TaskListWidgetsClass::TaskListWidgetsClass(QWidget *parent)
     : QWidget(parent)
@@ -111,24 +99,14 @@ void TaskListWidgetsClass::shutdown()
 
 void TaskListWidgetsClass::initOutPath()
 {
-    const QString stored = settings.value(outPathKey).toString();
-    if (!stored.isEmpty() && QFileInfo(stored).isWritable()) {
-        outPath = stored;
-    } else {
-        outPath = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) +
-                  QStringLiteral("/MIRAVO/export");
-        if (!QDir(outPath).exists())
-            QDir().mkpath(outPath);
-    }
-    const QFontMetrics metrics(ui->outpath_label_pushButton->font());
-    ui->outpath_label_pushButton->setText(
-        metrics.elidedText(outPath, Qt::ElideMiddle, int(width() * 0.4)));
+    outPath = TaskOutputFolder::resolve(settings.value(outPathKey).toString());
+    TaskOutputFolder::showIn(ui->outpath_label_pushButton, outPath, width());
 }
 
 void TaskListWidgetsClass::setOutPath()
 {
     QFileDialog dialog(this);
-    prepareDialog(dialog, QFileDialog::Directory, tr("选择默认保存目录"));
+    TaskOutputFolder::prepareDialog(dialog, QFileDialog::Directory, tr("选择默认保存目录"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
         return;
     outPath = dialog.selectedUrls().constFirst().toLocalFile();
@@ -139,7 +117,7 @@ void TaskListWidgetsClass::setOutPath()
 void TaskListWidgetsClass::openFile()
 {
     QFileDialog dialog(this);
-    prepareDialog(dialog, QFileDialog::ExistingFiles, tr("选择视频文件"));
+    TaskOutputFolder::prepareDialog(dialog, QFileDialog::ExistingFiles, tr("选择视频文件"));
     if (dialog.exec() == QDialog::Accepted)
         add_to_obj(dialog.selectedFiles());
 }
@@ -269,8 +247,9 @@ void TaskListWidgetsClass::run()
 {
     if (m_shutDown || !init_AVS_Strategy())
         return;
-    if (!runControl.begin())
+    if (runControl.isRunning() || !TaskOutputFolder::ensureWritable(this, outPath))
         return;
+    runControl.begin();
     const std::string folder = outPath.toUtf8().toStdString();
     for (const auto &task : tasks) {
         const auto lock = task->lockInputs();

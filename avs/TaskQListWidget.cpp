@@ -3,16 +3,22 @@
 #include "AVS_TaskCustomItem.h"
 #include "AVS_Task_QTtool.h"
 #include "MediaRangeControl.h"
+#include "TaskListActions.h"
 #include "TaskRunGuard.h"
 #include "VideoQtWidgets.h"
 
-#include <QAction>
-#include <QCursor>
 #include <QDebug>
-#include <QMenu>
-#include <QPointer>
 
-#include <algorithm>
+namespace {
+const char *const menuTexts[6] = {
+    QT_TRANSLATE_NOOP("TaskQListWidget", "显示源文件"),
+    QT_TRANSLATE_NOOP("TaskQListWidget", "显示输出文件"),
+    QT_TRANSLATE_NOOP("TaskQListWidget", "打开编辑器"),
+    QT_TRANSLATE_NOOP("TaskQListWidget", "重置"),
+    QT_TRANSLATE_NOOP("TaskQListWidget", "仅重置状态"),
+    QT_TRANSLATE_NOOP("TaskQListWidget", "删除"),
+};
+} // namespace
 
 TaskQListWidget::TaskQListWidget(QWidget *parent)
     : QListWidget(parent)
@@ -43,29 +49,21 @@ void TaskQListWidget::reloadData()
     QMutexLocker lock(&mutex);
     if (!tasks || tasks->empty())
         return;
-    clear();
-    for (size_t i = 0; i < tasks->size(); ++i) {
-        auto *row = new AVS_TaskCustomItem((*tasks)[i].get(), int(i));
-        row->editors = &m_editors;
-        connect(row, &TaskCustomItem::editpushButt, this,
-                [this](int tag) { emit editpushButt(tag); });
-        auto *item = new QListWidgetItem;
-        const QSize hint = row->size();
-        if (hint.isValid())
-            item->setSizeHint(hint);
-        insertItem(count(), item);
-        setItemWidget(item, row);
-    }
-    setCurrentRow(select_row);
-    update();
+    TaskListActions::rebuildRows(
+        *this, *tasks,
+        [this](size_t i) {
+            auto *row = new AVS_TaskCustomItem((*tasks)[i].get(), int(i));
+            row->editors = &m_editors;
+            connect(row, &TaskCustomItem::editpushButt, this,
+                    [this](int tag) { emit editpushButt(tag); });
+            return row;
+        },
+        select_row);
 }
 
 void TaskQListWidget::updataUI()
 {
-    for (int i = 0; i < count(); ++i) {
-        if (AVS_TaskCustomItem *row = rowWidget(i))
-            row->reloadData();
-    }
+    TaskListActions::redrawRows(*this);
 }
 
 AVS_TaskCustomItem *TaskQListWidget::rowWidget(int row) const
@@ -75,66 +73,36 @@ AVS_TaskCustomItem *TaskQListWidget::rowWidget(int row) const
 
 AVS_TaskCustomItem *TaskQListWidget::rowOf(const TaskBasis *task) const
 {
-    for (int i = 0; i < count(); ++i) {
-        AVS_TaskCustomItem *row = rowWidget(i);
-        if (row && row->task == task)
-            return row;
-    }
-    return nullptr;
+    return qobject_cast<AVS_TaskCustomItem *>(TaskListActions::rowOf(*this, task));
 }
 
 QList<int> TaskQListWidget::selectedRows() const
 {
-    QList<int> rows;
-    for (QListWidgetItem *item : selectedItems()) {
-        const int r = row(item);
-        if (tasks && r >= 0 && size_t(r) < tasks->size())
-            rows << r;
-    }
-    return rows;
+    return TaskListActions::selectedRows(*this, tasks);
 }
 
 void TaskQListWidget::del()
 {
     if (!tasks)
         return;
-    QList<int> rows = selectedRows();
-    // From the bottom up, so every row still to go keeps its number.
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    QList<int> removed;
-    bool refused = false;
-    for (const int r : rows) {
-        AVS_Task *task = (*tasks)[size_t(r)].get();
-        if (!TaskRunGuard::release(*task)) {
-            refused = true;
-            continue;
-        }
-        m_editors.closeEditorOf(task);
-        const QPointer<QWidget> rowWidget = itemWidget(item(r));
-        delete takeItem(r);
-        delete rowWidget.data();
-        tasks->erase(tasks->begin() + r);
-        removed << r;
-        emit delitemSig(r);
-        select_row = r;
-    }
+    bool allDeleted = true;
+    const QList<int> removed = TaskListActions::deleteRows(
+        *this, *tasks, m_editors, selectedRows(),
+        [this](int r) {
+            emit delitemSig(r);
+            select_row = r;
+        },
+        &allDeleted);
     qDebug() << removed;
     reloadData();
-    if (refused)
+    if (!allDeleted)
         TaskRunGuard::warnRefused(this);
 }
 
 void TaskQListWidget::showRawPath(int mode)
 {
     for (const int r : selectedRows()) {
-        const AVS_Task &task = *(*tasks)[size_t(r)];
-        QList<QString> paths;
-        if (mode == 0) {
-            paths << QString::fromStdString(task.getUrl());
-        } else if (mode == 1) {
-            for (const std::string &file : task.getOutFiles())
-                paths << QString::fromStdString(file);
-        }
+        QList<QString> paths = TaskListActions::revealPaths(*(*tasks)[size_t(r)], mode);
         AVS_Task_QTtool::showFileFromFinder(paths);
     }
 }
@@ -157,21 +125,13 @@ void TaskQListWidget::resetObj(int mode)
     bool refused = false;
     for (const int r : selectedRows()) {
         AVS_Task &task = *(*tasks)[size_t(r)];
-        if (!TaskRunGuard::resetToWaiting(task)) {
+        if (!TaskListActions::reset(task, mode)) {
             refused = true;
             continue;
         }
-        if (mode == 0) {
-            {
-                const auto lock = task.lockInputs();
-                task.inTimeMs = 0;
-                task.outTimeMs = task.durationMs;
-            }
-            task.setOutFiles({});
-            auto *editor = qobject_cast<VideoQtWidgets *>(m_editors.editorOf(&task));
-            if (editor && editor->rangeControl())
-                editor->rangeControl()->showTaskRange();
-        }
+        auto *editor = qobject_cast<VideoQtWidgets *>(m_editors.editorOf(&task));
+        if (mode == 0 && editor && editor->rangeControl())
+            editor->rangeControl()->showTaskRange();
         updataUI();
     }
     if (refused)
@@ -180,33 +140,15 @@ void TaskQListWidget::resetObj(int mode)
 
 QMenu *TaskQListWidget::makeContextMenu()
 {
-    if (!selectionModel() || selectionModel()->selectedIndexes().isEmpty())
-        return nullptr;
-    auto *menu = new QMenu(this);
-    const auto add = [this, menu](const QString &text, auto operation) {
-        auto *action = new QAction(text, menu);
-        connect(action, &QAction::triggered, this, operation);
-        menu->addAction(action);
-    };
-    add(tr("显示源文件"), [this] { showRawPath(0); });
-    add(tr("显示输出文件"), [this] { showRawPath(1); });
-    menu->addSeparator();
-    add(tr("打开编辑器"), [this] { openEdit(); });
-    menu->addSeparator();
-    add(tr("重置"), [this] { resetObj(0); });
-    add(tr("仅重置状态"), [this] { resetObj(1); });
-    menu->addSeparator();
-    add(tr("删除"), [this] { del(); });
-    return menu;
+    return TaskListActions::makeMenu(*this, "TaskQListWidget", menuTexts,
+                                     {[this] { showRawPath(0); }, [this] { showRawPath(1); },
+                                      [this] { openEdit(); }, [this] { resetObj(0); },
+                                      [this] { resetObj(1); }, [this] { del(); }});
 }
 
 void TaskQListWidget::show_Contextmenu1(const QPoint &)
 {
-    QMenu *menu = makeContextMenu();
-    if (!menu)
-        return;
-    menu->exec(QCursor::pos());
-    delete menu;
+    TaskListActions::runMenu(makeContextMenu());
 }
 
 void TaskQListWidget::ExportObj(int) {}

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMediaPlayer>
 #include <QSettings>
 #include <QTimer>
@@ -19,6 +20,7 @@
 
 int AVS_Task_QTtool::playerTimeoutMs = 15000;
 int AVS_Task_QTtool::ffmpegTimeoutMs = 20000;
+qint64 AVS_Task_QTtool::largeImagePixels = qint64(4096) * 2048;
 
 namespace {
 bool loadingEnded(QMediaPlayer::MediaStatus status)
@@ -134,10 +136,23 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
     QImage thumbnail;
     int kind = TaskMediaType::Image;
 
-    QImage image;
-    if (image.load(path)) {
+    // A large photo is read at a reduced size only: its full pixels would take hundreds of
+    // megabytes on the GUI thread, and Qt's reader refuses pictures over 128 MB outright.
+    QImageReader reader(path);
+    const QSize stored = reader.size();
+    const bool large =
+        stored.isValid() && qint64(stored.width()) * stored.height() > largeImagePixels;
+    if (large)
+        reader.setScaledSize(stored.scaled(640, 360, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (!image.isNull()) {
         qDebug() << "File is an image";
         size = image.size();
+        if (large) {
+            const bool turned = reader.autoTransform() &&
+                                (reader.transformation() & QImageIOHandler::TransformationRotate90);
+            size = turned ? stored.transposed() : stored;
+        }
         thumbnail = image.scaled(160, 90, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     } else {
         qDebug() << "File is not an image";

@@ -30,4 +30,6 @@ public:
     static int playerTimeoutMs;
     // How long ffmpeg may take to describe a file and decode its thumbnail.
     static int ffmpegTimeoutMs;
+    // Pictures with more pixels than this are read at a reduced size for their thumbnail.
+    static qint64 largeImagePixels;
 };

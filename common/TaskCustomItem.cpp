@@ -1,6 +1,10 @@
 #include "TaskCustomItem.h"
 
+#include "MyImageIcon.h"
+#include "TaskBasis.h"
 #include "ui_TaskCustomItem.h"
+
+#include <QCoreApplication>
 
 #include <QDebug>
 #include <QFileDialog>
@@ -45,4 +49,21 @@ void TaskCustomItem::reloadData()
 void TaskCustomItem::openEditWin()
 {
     qDebug() << "继承者自己实现";
+}
+
+void TaskCustomItem::showState(const TaskBasis &t, const char *context, const StateLook (&looks)[6])
+{
+    if (!MYIMAGE_ICON)
+        MYIMAGE_ICON = new MyImageIcon;
+    const int state = t.getState();
+    if (state < 0 || state >= 6)
+        return;
+    ui->state_label->setText(QCoreApplication::translate(context, looks[state].text));
+    ui->state_image_label->setPixmap(MYIMAGE_ICON->*looks[state].dot);
+    if (state == TaskState::Start) {
+        ui->progressBar->show();
+        ui->progressBar->setValue(int(t.getProgress() * 100.0));
+    } else if (state == TaskState::Error) {
+        ui->state_label->setToolTip(QString::fromStdString(t.getOutInfo()));
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class MyImageIcon;
+class QPixmap;
 class TaskBasis;
 
 namespace Ui {
@@ -30,4 +32,19 @@ public slots:
 
 signals:
     void editpushButt(int index);
+
+public:
+    // How a row shows one task state: its text (marked with QT_TRANSLATE_NOOP in the row's
+    // context) and its dot.
+    struct StateLook
+    {
+        const char *text;
+        QPixmap MyImageIcon::*dot;
+    };
+
+protected:
+    // The state text translated in `context` and its dot, the progress bar while running, the
+    // result text as tooltip of an Error (no state clears it). looks[s] is the look of state
+    // s; any other state changes nothing.
+    void showState(const TaskBasis &task, const char *context, const StateLook (&looks)[6]);
 };

@@ -46,6 +46,8 @@ void TestProbe::initTestCase()
     m_files["clip.mp4"] = TestFixtures::makeVideo(d, "clip.mp4", 1.0);
     m_files["silent.mp4"] = TestFixtures::makeVideo(d, "silent.mp4", 1.0, false);
     m_files["picture.png"] = TestFixtures::makeImage(d, "picture.png", 320, 90);
+    // 184 MB of pixels: beyond what Qt's reader takes whole.
+    m_files["large.png"] = TestFixtures::makeImage(d, "large.png", 12800, 3600);
     m_files["one.frame.mp4"] =
         TestFixtures::makeVideo(d, "one.frame.mp4", 1.0 / 25, false, "64x36", 25);
     m_files["notes.txt"] = d + "/notes.txt";
@@ -143,6 +145,9 @@ void TestProbe::srProbe_data()
     QTest::newRow("image, jpeg") << "picture.png"
                                  << "jpeg"
                                  << "" << true << 1 << QSize(320, 90) << "png";
+    QTest::newRow("large photo") << "large.png"
+                                 << ""
+                                 << "" << true << 1 << QSize(12800, 3600) << "png";
     QTest::newRow("video, default") << "clip.mp4"
                                     << ""
                                     << "default" << true << 0 << QSize(64, 36) << "mp4";

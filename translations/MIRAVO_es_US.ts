@@ -325,10 +325,186 @@ No need to load load...</translation>
     </message>
 </context>
 <context>
+    <name>SR_TaskCustomItem</name>
+    <message>
+        <source>未知状态</source>
+        <translation>unknown state</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>read</translation>
+    </message>
+    <message>
+        <source>运行中</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>complete</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>error</translation>
+    </message>
+</context>
+<context>
+    <name>SR_TaskListUI_main</name>
+    <message>
+        <source>将图片或视频文件拖放到这里</source>
+        <translation>Drag and drop pictures or video files here</translation>
+    </message>
+    <message>
+        <source>一款通过AI人工智能 对图像进行放大增强,并保持清晰的软件</source>
+        <translation>A software that magnifies and enhances images through AI artificial intelligence and keeps them clear</translation>
+    </message>
+    <message>
+        <source>使用流程:设置窗口配置模型文件--&gt;添加文件--&gt;“开始”分离</source>
+        <translation>Use process: set window configuration model file --&gt; add file --&gt; &quot;start&quot; separation</translation>
+    </message>
+    <message>
+        <source>输出路径:</source>
+        <translation>output path:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>choose</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>stop</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>start</translation>
+    </message>
+    <message>
+        <source>选择视频文件</source>
+        <translation>Select a document</translation>
+    </message>
+    <message>
+        <source>选择默认保存目录</source>
+        <translation>Select the default save directory</translation>
+    </message>
+    <message>
+        <source>模型文件没有找到</source>
+        <translation>model file not found</translation>
+    </message>
+    <message>
+        <source>错误!模型文件未设置好,不能进行继续.</source>
+        <translation>Error! The model file is not set up, and cannot continue.</translation>
+    </message>
+    <message>
+        <source>需要去设置模型文件路径,然后重新添加文件.</source>
+        <translation>You need to set the model file path, and then add the file again.</translation>
+    </message>
+    <message>
+        <source>去设置</source>
+        <translation>to settings</translation>
+    </message>
+    <message>
+        <source>以下文件不能导入</source>
+        <translation>The following files cannot be imported</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>warning</translation>
+    </message>
+    <message>
+        <source>文件已经存在 是否覆盖</source>
+        <translation>The file already exists whether to overwrite</translation>
+    </message>
+    <message>
+        <source>覆盖</source>
+        <translation>cover</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>成功：</source>
+        <translation>success:</translation>
+    </message>
+    <message>
+        <source>失败:</source>
+        <translation>fail:</translation>
+    </message>
+    <message>
+        <source>导出统计</source>
+        <translation>export statistics</translation>
+    </message>
+    <message>
+        <source>显示输出文件夹</source>
+        <translation>show output folder</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>close</translation>
+    </message>
+</context>
+<context>
     <name>SR_TaskProcessor_QT</name>
     <message>
         <source>未知错误</source>
         <translation>Unknown error</translation>
+    </message>
+</context>
+<context>
+    <name>SR_TaskQListWidget</name>
+    <message>
+        <source>显示源文件</source>
+        <translation>show source file</translation>
+    </message>
+    <message>
+        <source>显示输出文件</source>
+        <translation>show output file</translation>
+    </message>
+    <message>
+        <source>打开编辑器</source>
+        <translation>open editor</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>reset</translation>
+    </message>
+    <message>
+        <source>仅重置状态</source>
+        <translation>reset state only</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>delete</translation>
+    </message>
+</context>
+<context>
+    <name>SR_editQtWidgets</name>
+    <message>
+        <source>推理模型:</source>
+        <translation>model:</translation>
+    </message>
+    <message>
+        <source>模型放大倍数:</source>
+        <translation>Model magnification:</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>输出格式:</source>
+        <translation>Output format:</translation>
+    </message>
+    <message>
+        <source>跟随输入</source>
+        <translation>follow input</translation>
+    </message>
+    <message>
+        <source>保存返回列表</source>
+        <translation>save return list</translation>
     </message>
 </context>
 <context>
@@ -668,6 +844,17 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>关闭</source>
         <translation>close</translation>
+    </message>
+</context>
+<context>
+    <name>TaskOutputFolder</name>
+    <message>
+        <source>警告</source>
+        <translation>warning</translation>
+    </message>
+    <message>
+        <source>输出文件夹不能写入:</source>
+        <translation>The output folder cannot be written:</translation>
     </message>
 </context>
 <context>

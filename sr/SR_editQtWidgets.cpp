@@ -1,0 +1,321 @@
+#include "SR_editQtWidgets.h"
+
+#include "Globals.h"
+#include "MediaRangeControl.h"
+#include "SR_Task.h"
+#include "SR_settingqtwidgetsclass.h"
+
+#include <QAudioOutput>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsVideoItem>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMediaPlayer>
+#include <QSettings>
+#include <QStandardPaths>
+#include <cmath>
+
+#include <algorithm>
+
+// 32 MB at 4 bytes a pixel, 64 MB for 16-bit pictures: well under the reader's limit.
+qint64 SR_editQtWidgets::maxPicturePixels = qint64(4096) * 2048;
+
+namespace {
+// The picture at the path. One too large for the GUI thread is read scaled down; the item is
+// then drawn enlarged, so it takes the picture's own size in the scene.
+void showPicture(QGraphicsPixmapItem *item, const QString &path, qint64 maxPixels)
+{
+    QImageReader reader(path);
+    // Upright, as the upscaler's result is.
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    qreal scale = 1.0;
+    if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) {
+        const double shrink = std::sqrt(double(maxPixels) / (double(size.width()) * size.height()));
+        const QSize small(std::max(1, int(size.width() * shrink)),
+                          std::max(1, int(size.height() * shrink)));
+        reader.setScaledSize(small);
+        scale = double(size.width()) / small.width();
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        return;
+    item->setPixmap(QPixmap::fromImage(image));
+    item->setTransformationMode(Qt::SmoothTransformation);
+    item->setScale(scale);
+}
+} // namespace
+
+SR_editQtWidgets::SR_editQtWidgets(QWidget *parent)
+    : QWidget(parent)
+{
+    ui.setupUi(this);
+    MediaRangeControl::keepKeysForEditor(this);
+}
+
+SR_editQtWidgets::~SR_editQtWidgets()
+{
+    qDebug() << "del obj";
+    delete range;
+    delete player;
+}
+
+bool SR_editQtWidgets::set_mytask(SR_Task *task)
+{
+    myInIt(task);
+    return true;
+}
+
+void SR_editQtWidgets::myInIt(SR_Task *task)
+{
+    mytask = task;
+    setWindowTitle(QString::fromStdString(task->getName()));
+
+    player = new QMediaPlayer;
+    auto *audio = new QAudioOutput(player);
+    player->setAudioOutput(audio);
+    audio->setVolume(50.0);
+
+    scene = new QGraphicsScene(this);
+    videoItem = new QGraphicsVideoItem;
+
+    if (task->mediaType == TaskMediaType::Image) {
+        sourceItem = scene->addPixmap(QPixmap());
+        resultItem = scene->addPixmap(QPixmap());
+        showPicture(sourceItem, QString::fromStdString(task->getUrl()), maxPicturePixels);
+        sourceItem->setPos(0, 0);
+        const std::vector<std::string> outFiles = task->getOutFiles();
+        if (task->getState() == TaskState::Finished && !outFiles.empty()) {
+            showPicture(resultItem, QString::fromStdString(outFiles.front()), maxPicturePixels);
+            resultItem->setPos(sourceItem->sceneBoundingRect().width() + 10, 0);
+        }
+    }
+
+    ui.graphicsView->setScene(scene);
+    scene->addItem(videoItem);
+    player->setVideoOutput(videoItem);
+
+    range = new MediaRangeControl(
+        this, player, {ui.horizontalSlider, ui.in_timelabel, ui.out_timelabel, ui.nowtimelabel},
+        task, &task->inTimeMs, &task->outTimeMs);
+
+    // A picture is shown by the scene; the player would only draw it once more on top.
+    if (task->mediaType != TaskMediaType::Image)
+        player->setSource(QUrl::fromLocalFile(QString::fromStdString(task->getUrl())));
+
+    connect(ui.tohomepushButton, &QPushButton::clicked, this, &QWidget::close);
+    init_SR01_model_selection_name();
+    init_Video_image_OutType();
+
+    connect(ui.zoom_in_pushButton, &QPushButton::clicked, this, [this] { zoom(1.2); });
+    connect(ui.zoom_out_pushButton, &QPushButton::clicked, this, [this] { zoom(0.8); });
+    connect(ui.pushButton_2, &QPushButton::clicked, this, &SR_editQtWidgets::play);
+    connect(ui.setInTimetoolButton, &QPushButton::clicked, this, &SR_editQtWidgets::setInTime);
+    connect(ui.setOutTimetoolButton, &QPushButton::clicked, this, &SR_editQtWidgets::setOutTime);
+    connect(ui.LtoolButton, &QPushButton::clicked, this, &SR_editQtWidgets::L_Play);
+    connect(ui.JtoolButton, &QPushButton::clicked, this, &SR_editQtWidgets::J_Play);
+
+    setFocus();
+    if (task->mediaType != TaskMediaType::Image)
+        player->play();
+}
+
+void SR_editQtWidgets::init_SR01_model_selection_name()
+{
+    const QSettings settings(ORGANIZATION_Name, APPLICATION_Name);
+    modelFolder = settings.value(QSettings_KEY_SR_model_save_path).toString();
+    QList<QString> names;
+    SR_settingqtwidgetsclass::getFileList(modelFolder, &names);
+
+    QComboBox *box = ui.model_Instrumental_selection_comboBox;
+    box->clear();
+    int current = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        box->addItem(QFileInfo(names[i]).fileName(), names[i]);
+        if (names[i] == mytask->modelName)
+            current = i;
+    }
+    if (box->count() > 0)
+        box->setCurrentIndex(current);
+    set_SR01_models_scaled();
+
+    // Connected after filling, so opening the editor never changes the task.
+    connect(box, &QComboBox::currentTextChanged, this, [this, box] {
+        if (!mytask)
+            return;
+        {
+            const auto lock = mytask->lockInputs();
+            mytask->modelName = box->currentData().toString();
+            mytask->modelDir = modelFolder;
+        }
+        set_SR01_models_scaled();
+    });
+}
+
+void SR_editQtWidgets::set_SR01_models_scaled()
+{
+    const QString name = ui.model_Instrumental_selection_comboBox->currentText();
+    const auto entry = SR_Models_scale_map.find(name.toStdString());
+    if (name.isEmpty() || entry == SR_Models_scale_map.end()) {
+        ui.scaled_label->setText(tr("未知"));
+        return;
+    }
+    QString text = QStringLiteral("[");
+    for (const int factor : entry->second)
+        text += QStringLiteral(" x") + QString::number(factor);
+    ui.scaled_label->setText(text + QStringLiteral("]"));
+}
+
+void SR_editQtWidgets::init_Video_image_OutType()
+{
+    const std::string suffix = mytask->outSuffix;
+    if (mytask->mediaType == TaskMediaType::Image) {
+        ui.video_out_type_widget->hide();
+        ui.video_toole_widget2->hide();
+        ui.video_toole_widget->hide();
+        ui.image_out_type_widget->show();
+        if (suffix == "jpg")
+            ui.image_radioButton_jpg->setChecked(true);
+        else
+            ui.image_radioButton_png->setChecked(true);
+        connect(
+            ui.out_image_buttonGroup, &QButtonGroup::buttonClicked, ui.out_image_buttonGroup,
+            [this](QAbstractButton *button) {
+                if (!mytask)
+                    return;
+                const auto lock = mytask->lockInputs();
+                mytask->outSuffix = button == ui.image_radioButton_jpg ? "jpg" : "png";
+            },
+            Qt::DirectConnection);
+    } else if (mytask->mediaType == TaskMediaType::Video) {
+        ui.video_out_type_widget->show();
+        ui.image_out_type_widget->hide();
+        if (suffix == "mov")
+            ui.video_radioButton_mov->setChecked(true);
+        else if (suffix == "mp4")
+            ui.video_radioButton_mp4->setChecked(true);
+        else
+            ui.video_radioButton_default->setChecked(true);
+        connect(
+            ui.out_video_buttonGroup, &QButtonGroup::buttonClicked, ui.out_video_buttonGroup,
+            [this](QAbstractButton *button) {
+                if (!mytask)
+                    return;
+                std::string chosen;
+                if (button == ui.video_radioButton_mov) {
+                    chosen = "mov";
+                } else if (button == ui.video_radioButton_mp4) {
+                    chosen = "mp4";
+                } else {
+                    // The input's own suffix; a name without one gets mp4.
+                    const QString own =
+                        QFileInfo(QString::fromStdString(mytask->getUrl())).suffix();
+                    chosen = own.isEmpty() ? std::string("mp4") : own.toStdString();
+                }
+                const auto lock = mytask->lockInputs();
+                mytask->outSuffix = chosen;
+            },
+            Qt::DirectConnection);
+    }
+}
+
+void SR_editQtWidgets::set_default_Models_Type_list() {}
+
+void SR_editQtWidgets::setInTime()
+{
+    if (range)
+        range->setInTime();
+}
+
+void SR_editQtWidgets::setOutTime()
+{
+    if (range)
+        range->setOutTime();
+}
+
+void SR_editQtWidgets::play()
+{
+    if (range)
+        range->play();
+}
+
+void SR_editQtWidgets::J_Play()
+{
+    if (range)
+        range->J_Play();
+}
+
+void SR_editQtWidgets::L_Play()
+{
+    if (range)
+        range->L_Play();
+}
+
+void SR_editQtWidgets::zoom(double factor)
+{
+    ui.graphicsView->scale(factor, factor);
+    ui.graphicsView->centerOn(0, 0);
+}
+
+void SR_editQtWidgets::keyPressEvent(QKeyEvent *event)
+{
+    if (range && range->handleKey(event))
+        return;
+    switch (event->key()) {
+    case Qt::Key_Minus:
+        zoom(0.8);
+        break;
+    case Qt::Key_Equal:
+        zoom(1.2);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void SR_editQtWidgets::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (videoItem)
+        videoItem->setSize(QSizeF(ui.graphicsView->size() - QSize(2, 2)));
+}
+
+void SR_editQtWidgets::closeEvent(QCloseEvent *event)
+{
+    qDebug() << "close";
+    delete range;
+    range = nullptr;
+    delete player;
+    player = nullptr;
+    mytask = nullptr;
+    emit closeSig();
+    event->accept();
+}
+
+void SR_editQtWidgets::openFile()
+{
+    const QStringList movies = QStandardPaths::standardLocations(QStandardPaths::MoviesLocation);
+    const QString start = movies.isEmpty() ? QDir::homePath() : movies.first();
+    const QList<QUrl> urls =
+        QFileDialog::getOpenFileUrls(this, QString(), QUrl::fromLocalFile(start));
+    if (!urls.isEmpty())
+        load(urls.first());
+}
+
+void SR_editQtWidgets::load(const QUrl &url)
+{
+    if (!player)
+        return;
+    player->setSource(url);
+    qDebug() << "loadvideo" << url;
+}
+
+bool SR_editQtWidgets::isPlayerAvailable() const
+{
+    return player && player->isAvailable();
+}

@@ -1,0 +1,379 @@
+#include "BoxCatcher.h"
+#include "Globals.h"
+#include "QProgressIndicator.h"
+#include "SR_Task.h"
+#include "SR_TaskCustomItem.h"
+#include "SR_TaskListUI_main.h"
+#include "SR_TaskQListWidget.h"
+#include "SR_editQtWidgets.h"
+#include "TaskRunGuard.h"
+#include "TestFixtures.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+QString stateLetters(const SR_TaskList &tasks)
+{
+    QString letters;
+    for (const auto &task : tasks)
+        letters += QLatin1Char(TestFixtures::stateLetter(task->getState()));
+    return letters;
+}
+
+void drop(QWidget *target, const QList<QUrl> &urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    // A drop reaches a widget only after its drag has entered it.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+// The super-resolution page driven through its widgets, with real ffmpeg and the stand-in
+// upscaler.
+class TestSrPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void dropAddsFilesAndListsTheRefused();
+    void modelCheckMarksTasksWithoutTheirModel();
+    void startRunsTasksToTheOutputFolder();
+    void stopEndsTheRunWithTheSpinner();
+    void startDuringARunOnlyChecksModels();
+    void runningTaskCannotBeDeletedOrReset();
+    void deleteKeyAndDropArea();
+    void outputFolderIsMadeOrRefused();
+    void destroyingThePageDuringARunLeavesNoChild();
+
+private:
+    QString makeImage(const QString &name, int width = 32, int height = 18)
+    {
+        return TestFixtures::makeImage(m_root->path(), name, width, height);
+    }
+    void addFiles(SR_TaskListUI_main &page, const QStringList &paths)
+    {
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls << QUrl::fromLocalFile(path);
+        drop(&page, urls);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_models;
+    QString m_out;
+    QString m_log;
+};
+
+void TestSrPage::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_models = TestFixtures::makeFakeUpscalerModel(m_root->filePath("models"), "m");
+    m_out = m_root->filePath("out");
+    QVERIFY(QDir().mkpath(m_out));
+    m_log = m_root->filePath("upscaler.log");
+    QSettings settings(ORGANIZATION_Name, APPLICATION_Name);
+    settings.setValue(QSettings_KEY_SR_model_save_path, m_models);
+    settings.setValue(QSettings_KEY_SR01_selection_model_name, "m");
+    settings.setValue("sr_info/sr_outpath", m_out);
+    qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toLocal8Bit());
+    qputenv("MIRAVO_FAKE_UPSCALER_LOG", m_log.toLocal8Bit());
+}
+
+void TestSrPage::cleanup()
+{
+    for (const char *name :
+         {"MIRAVO_FAKE_UPSCALER_DELAY_MS", "MIRAVO_FAKE_UPSCALER_HANG", "MIRAVO_FAKE_UPSCALER_LOG"})
+        qunsetenv(name);
+    QSettings().clear();
+    QSettings(ORGANIZATION_Name, APPLICATION_Name).clear();
+    m_root.reset();
+}
+
+void TestSrPage::dropAddsFilesAndListsTheRefused()
+{
+    const QString image = makeImage("pic.png");
+    const QString video = TestFixtures::makeVideo(m_root->path(), "clip.mp4", 1.0);
+    const QString text = m_root->filePath("notes.txt");
+    {
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    const QString folder = m_root->filePath("folder");
+    QVERIFY(QDir().mkpath(folder));
+
+    SR_TaskListUI_main page;
+    page.show();
+    QVERIFY(page.findChild<QWidget *>("Drag_ui_widget")->isVisible());
+    QVERIFY(!page.findChild<SR_TaskQListWidget *>("listWidget")->isVisible());
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(image)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&page, &enter);
+    QVERIFY(enter.isAccepted());
+
+    BoxCatcher catcher;
+    drop(&page, {QUrl::fromLocalFile(image), QUrl::fromLocalFile(video), QUrl::fromLocalFile(text),
+                 QUrl::fromLocalFile(folder), QUrl("https://example.com/pic.png")});
+
+    QCOMPARE(page.tasks.size(), size_t(2));
+    QCOMPARE(page.tasks[0]->mediaType, int(TaskMediaType::Image));
+    QCOMPARE(page.tasks[1]->mediaType, int(TaskMediaType::Video));
+    QCOMPARE(page.tasks[1]->modelName, QString("m"));
+    QCOMPARE(page.findChild<SR_TaskQListWidget *>("listWidget")->count(), 2);
+    QCOMPARE(page.findChild<SR_TaskQListWidget *>("listWidget")->currentRow(), 1);
+    QCOMPARE(catcher.texts(), QStringList{text + "\n" + folder + "\n"});
+    QVERIFY(!page.findChild<QWidget *>("Drag_ui_widget")->isVisible());
+    QVERIFY(page.findChild<SR_TaskQListWidget *>("listWidget")->isVisible());
+
+    // A drop on the list reaches the page.
+    auto *list = page.findChild<SR_TaskQListWidget *>("listWidget");
+    drop(list->viewport(), {QUrl::fromLocalFile(image)});
+    QCOMPARE(page.tasks.size(), size_t(3));
+    QCOMPARE(list->currentRow(), 2);
+
+    // Only non-local URLs: nothing added, no box.
+    drop(&page, {QUrl("https://example.com/other.png")});
+    QCOMPARE(page.tasks.size(), size_t(3));
+    QCOMPARE(catcher.boxes.size(), 1);
+}
+
+void TestSrPage::modelCheckMarksTasksWithoutTheirModel()
+{
+    SR_TaskListUI_main page;
+    addFiles(page, {makeImage("a.png"), makeImage("b.png")});
+    QCOMPARE(page.tasks.size(), size_t(2));
+    page.tasks[0]->modelName = "missing";
+    QSignalSpy toSettings(&page, &SR_TaskListUI_main::toSettingSpanelQtWidgetsClass_SR_WIN_Sig);
+
+    {
+        // The box's one button, "去设置", leads to the settings.
+        BoxCatcher catcher;
+        page.findChild<QPushButton *>("runpushButton")->click();
+        QCOMPARE(catcher.texts(), QStringList{"错误!模型文件未设置好,不能进行继续.\n"
+                                              "需要去设置模型文件路径,然后重新添加文件."});
+        QCOMPARE(catcher.boxes.first().icon, QMessageBox::Warning);
+    }
+    QCOMPARE(toSettings.count(), 1);
+    QVERIFY(!page.isRunning());
+    QCOMPARE(stateLetters(page.tasks), QString("EW"));
+    QCOMPARE(page.tasks[0]->getOutInfo(), std::string("模型文件没有找到"));
+
+    // The second Start passes the failed task over and runs the other.
+    BoxCatcher none;
+    page.findChild<QPushButton *>("runpushButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 20000);
+    QCOMPARE(stateLetters(page.tasks), QString("EF"));
+    QVERIFY(none.boxes.isEmpty());
+    QVERIFY(QFile::exists(QDir(m_out).filePath("b.png")));
+    QVERIFY(!QFile::exists(QDir(m_out).filePath("a.png")));
+}
+
+void TestSrPage::startRunsTasksToTheOutputFolder()
+{
+    SR_TaskListUI_main page;
+    // An empty page starts and completes at once.
+    page.findChild<QPushButton *>("runpushButton")->click();
+    QTRY_VERIFY(!page.isRunning());
+
+    addFiles(page, {makeImage("still.png", 40, 20),
+                    TestFixtures::makeVideo(m_root->path(), "clip.mp4", 1.0)});
+    page.findChild<QPushButton *>("runpushButton")->click();
+    QVERIFY(page.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 60000);
+    QCOMPARE(stateLetters(page.tasks), QString("FF"));
+
+    const QString picture = QDir(m_out).filePath("still.png");
+    QCOMPARE(page.tasks[0]->getOutFiles(), std::vector<std::string>{picture.toStdString()});
+    QCOMPARE(QImage(picture).size(), QSize(160, 80));
+
+    const QString video = QDir(m_out).filePath("clip.mp4");
+    QCOMPARE(page.tasks[1]->getOutFiles(), std::vector<std::string>{video.toStdString()});
+    const QString description = TestFixtures::describeMedia(video);
+    QVERIFY2(description.contains(" 256x144"), qPrintable(description));
+    QVERIFY2(description.contains(" 30 fps"), qPrintable(description));
+    QVERIFY2(description.contains("Audio:"), qPrintable(description));
+    QVERIFY(qAbs(TestFixtures::describedFrameCount(description) - 30) <= 1);
+
+    const auto *row = page.findChild<SR_TaskQListWidget *>("listWidget")->rowWidget(1);
+    QCOMPARE(row->findChild<QLabel *>("state_label")->text(), QString("完成"));
+}
+
+void TestSrPage::stopEndsTheRunWithTheSpinner()
+{
+    qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "300");
+    SR_TaskListUI_main page;
+    page.show();
+    addFiles(page, {makeImage("a.png"), makeImage("b.png")});
+    // Stop without a run does nothing.
+    page.findChild<QPushButton *>("stoppushButton")->click();
+    QVERIFY(page.findChild<QProgressIndicator *>("Cancel_pIndicator")->isHidden());
+
+    page.findChild<QPushButton *>("runpushButton")->click();
+    QTRY_COMPARE(stateLetters(page.tasks), QString("SW"));
+    page.findChild<QPushButton *>("stoppushButton")->click();
+    QVERIFY(page.findChild<QProgressIndicator *>("Cancel_pIndicator")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 10000);
+    QVERIFY(page.findChild<QProgressIndicator *>("Cancel_pIndicator")->isHidden());
+    QCOMPARE(stateLetters(page.tasks), QString("CW"));
+}
+
+void TestSrPage::startDuringARunOnlyChecksModels()
+{
+    qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "200");
+    SR_TaskListUI_main page;
+    addFiles(page, {makeImage("a.png"), makeImage("b.png"), makeImage("c.png")});
+    auto *run = page.findChild<QPushButton *>("runpushButton");
+    run->click();
+    QTRY_COMPARE(page.tasks[0]->getState(), int(TaskState::Start));
+    {
+        const auto lock = page.tasks[2]->lockInputs();
+        page.tasks[2]->modelName = "missing";
+    }
+    BoxCatcher catcher;
+    run->click();
+    QCOMPARE(catcher.boxes.size(), 1);
+    QVERIFY(page.isRunning());
+    QCOMPARE(page.tasks[0]->getState(), int(TaskState::Start));
+    QCOMPARE(page.tasks[2]->getState(), int(TaskState::Error));
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 20000);
+    QCOMPARE(stateLetters(page.tasks), QString("FFE"));
+}
+
+void TestSrPage::runningTaskCannotBeDeletedOrReset()
+{
+    qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "300");
+    SR_TaskListUI_main page;
+    addFiles(page, {makeImage("a.png"), makeImage("b.png"), makeImage("c.png")});
+    const std::shared_ptr<SR_Task> third = page.tasks[2];
+    SR_TaskQListWidget *list = page.findChild<SR_TaskQListWidget *>("listWidget");
+
+    page.findChild<QPushButton *>("runpushButton")->click();
+    QTRY_COMPARE(page.tasks[0]->getState(), int(TaskState::Start));
+    {
+        BoxCatcher catcher;
+        list->setCurrentRow(0);
+        page.findChild<QPushButton *>("delpushButton")->click();
+        list->resetObj(0);
+        QCOMPARE(catcher.texts(),
+                 QStringList({TaskRunGuard::refusalText(), TaskRunGuard::refusalText()}));
+    }
+    QCOMPARE(page.tasks.size(), size_t(3));
+    QCOMPARE(page.tasks[0]->getState(), int(TaskState::Start));
+
+    // A Waiting task goes, and the running loop passes it over; a task added meanwhile waits
+    // for the next Start.
+    list->setCurrentRow(2);
+    page.findChild<QPushButton *>("delpushButton")->click();
+    QCOMPARE(page.tasks.size(), size_t(2));
+    addFiles(page, {makeImage("d.png")});
+    QCOMPARE(page.tasks.size(), size_t(3));
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 20000);
+    QCOMPARE(stateLetters(page.tasks), QString("FFW"));
+    QCOMPARE(third->getState(), int(TaskState::Cancel));
+    QVERIFY(!QFile::exists(QDir(m_out).filePath("c.png")));
+}
+
+void TestSrPage::deleteKeyAndDropArea()
+{
+    SR_TaskListUI_main page;
+    page.show();
+    addFiles(page, {makeImage("a.png"), makeImage("b.png")});
+    QVERIFY(page.findChild<QWidget *>("Drag_ui_widget")->isHidden());
+
+    // From the focused list the key reaches the page.
+    auto *list = page.findChild<SR_TaskQListWidget *>("listWidget");
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(page.tasks.size(), size_t(1));
+    QCOMPARE(page.tasks[0]->getName(), std::string("b"));
+    QVERIFY(page.findChild<QWidget *>("Drag_ui_widget")->isHidden());
+
+    page.findChild<SR_TaskQListWidget *>("listWidget")->setCurrentRow(0);
+    QTest::keyClick(&page, Qt::Key_Delete);
+    QVERIFY(page.tasks.empty());
+    QCOMPARE(page.findChild<SR_TaskQListWidget *>("listWidget")->count(), 0);
+    QVERIFY(page.findChild<QWidget *>("Drag_ui_widget")->isVisible());
+    QVERIFY(page.findChild<SR_TaskQListWidget *>("listWidget")->isHidden());
+}
+
+void TestSrPage::outputFolderIsMadeOrRefused()
+{
+    SR_TaskListUI_main page;
+    addFiles(page, {makeImage("a.png")});
+    auto *run = page.findChild<QPushButton *>("runpushButton");
+
+    // Removed since it was chosen: made again at Start.
+    QVERIFY(QDir(m_out).removeRecursively());
+    run->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 20000);
+    QVERIFY(QFile::exists(QDir(m_out).filePath("a.png")));
+
+    // A file where the folder should be: one warning, no run.
+    QVERIFY(QDir(m_out).removeRecursively());
+    QFile blocker(m_out);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    page.findChild<SR_TaskQListWidget *>("listWidget")->setCurrentRow(0);
+    page.findChild<SR_TaskQListWidget *>("listWidget")->resetObj(0);
+    BoxCatcher catcher;
+    run->click();
+    QCOMPARE(catcher.texts(), QStringList{"输出文件夹不能写入:\n" + m_out});
+    QVERIFY(!page.isRunning());
+    QCOMPARE(page.tasks[0]->getState(), int(TaskState::Waiting));
+}
+
+void TestSrPage::destroyingThePageDuringARunLeavesNoChild()
+{
+    qputenv("MIRAVO_FAKE_UPSCALER_HANG", "1");
+    auto page = std::make_unique<SR_TaskListUI_main>();
+    addFiles(*page, {makeImage("a.png")});
+    const std::shared_ptr<SR_Task> held = page->tasks[0];
+    auto *list = page->findChild<SR_TaskQListWidget *>("listWidget");
+    list->rowWidget(0)->openEditWin();
+    const QPointer<SR_editQtWidgets> editor = list->rowWidget(0)->editor;
+    QVERIFY(editor);
+    page->findChild<QPushButton *>("runpushButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_log), 10000);
+    QFile file(m_log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray firstLine = file.readLine().trimmed();
+    QVERIFY(firstLine.startsWith("pid "));
+    const pid_t pid = pid_t(firstLine.mid(4).toLongLong());
+
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(editor.isNull());
+    QCOMPARE(held->getState(), int(TaskState::Cancel));
+    QVERIFY(::kill(pid, 0) == -1 && errno == ESRCH);
+}
+
+QTEST_MAIN(TestSrPage)
+#include "tst_sr_page.moc"
