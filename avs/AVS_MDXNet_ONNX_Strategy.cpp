@@ -368,16 +368,11 @@ bool AVS_MDXNet_ONNX_Strategy::runPair(AVS_Task &task, Ort::Session &session, in
     const int nFft = int(2 * F);
     const int hop = nFft / 6;
     const int bins = nFft / 2 + 1;
-    // The end is padded with silence so that the last partial hop is analysed too.
-    const size_t paddedFrames = length <= size_t(nFft) ? 1 : (length - nFft + hop - 1) / hop + 1;
-    if (paddedFrames > size_t(INT32_MAX))
-        throw std::length_error("the range is too long");
-    const int frames = int(paddedFrames);
-    const size_t padded = StftPlan::outputLength(frames, nFft, hop);
-
-    AVS_PairTransforms transforms(nFft, hop, int(T), frames);
-    LargeBuffers::zeroed(outLeft, padded);
-    LargeBuffers::zeroed(outRight, padded);
+    // The pair is transformed with silence before and after it, and the result cut back.
+    AVS_PairTransforms transforms(nFft, hop, int(T), length);
+    const int frames = transforms.frames();
+    LargeBuffers::zeroed(outLeft, transforms.paddedLength());
+    LargeBuffers::zeroed(outRight, transforms.paddedLength());
     setProgress(task, a, 1, 0, 0);
     std::cout << "stft尺寸 shape: (" << frames << ", " << bins << ")" << std::endl;
     std::cout << "stft02尺寸 shape: (" << frames << ", " << bins << ")" << std::endl;
@@ -409,9 +404,7 @@ bool AVS_MDXNet_ONNX_Strategy::runPair(AVS_Task &task, Ort::Session &session, in
     setProgress(task, a, 1, c, 0);
     std::cout << "元素:" << frames << " " << frames << std::endl;
 
-    transforms.normalise(padded, outLeft.data(), outRight.data());
-    outLeft.resize(length);
-    outRight.resize(length);
+    transforms.finish(outLeft, outRight);
 
     // Level check on the pair's common peak: nothing may reach the writer's clamp.
     size_t outside = 0;

@@ -64,8 +64,8 @@ public:
     // {1, planes, F, T} of the model's four-dimensional input; -1 where nothing is known.
     std::vector<int64_t> getInPutGetShape(Ort::Session *session);
     // One model over all channels; input is scaled in place to its common peak. The stem has as
-    // many channels and samples as the input: each channel's end is padded so that its last
-    // partial hop is analysed, and the result is cut back.
+    // many channels and samples as the input: the channels are transformed with silence at both
+    // ends (AVS_PairTransforms::padding), and the result is cut back.
     void run(AVS_Task &task, Ort::Session *session, std::vector<std::vector<double>> &input,
              std::vector<std::vector<double>> &output);
     // One chunk of dim_t frames from offset of two whole spectrograms, replaced by the output.

@@ -1,13 +1,35 @@
 #include "AVS_PairTransforms.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
 #include <thread>
 
-AVS_PairTransforms::AVS_PairTransforms(int nFft, int hop, int chunkFrames, int frames)
+AVS_PairTransforms::Padding AVS_PairTransforms::padding(std::size_t length, int nFft, int hop)
+{
+    if (nFft < 2 || hop < 1)
+        throw std::invalid_argument("n_fft must be at least 2 and hop at least 1");
+    Padding layout;
+    // A frame that starts n_fft - hop or more samples before a sample ends before it, so the
+    // first sample of the range is covered by every frame that could cover it.
+    layout.lead = std::size_t(nFft - hop);
+    // The last frame starts at or before the range's last sample: no later frame would cover it.
+    const std::size_t last = layout.lead + std::max<std::size_t>(length, 1) - 1;
+    const std::size_t frames = last / hop + 1;
+    if (frames > std::size_t(INT_MAX))
+        throw std::length_error("the range is too long");
+    layout.frames = int(frames);
+    layout.padded = StftPlan::outputLength(layout.frames, nFft, hop);
+    return layout;
+}
+
+AVS_PairTransforms::AVS_PairTransforms(int nFft, int hop, int chunkFrames, std::size_t length)
     : m_nFft(nFft)
     , m_hop(hop)
     , m_bins(nFft / 2 + 1)
-    , m_frames(frames)
+    , m_length(length)
+    , m_layout(padding(length, nFft, hop))
     // A slice spans at least n_fft samples of hops, so slices two apart never overlap.
     , m_minSlice((nFft + hop - 1) / hop + 1)
 {
@@ -43,19 +65,23 @@ void AVS_PairTransforms::forward(Channel left, Channel right, int offset, int co
         if (begin == end)
             return;
         const Channel channel = channels[c];
+        // Samples of the padded signal; the channel's sample i is padded sample lead + i.
         const std::size_t start = std::size_t(offset + begin) * m_hop;
         const std::size_t needed = std::size_t(end - begin - 1) * m_hop + m_nFft;
+        const std::size_t lead = m_layout.lead;
         std::complex<double> *out = frame(c, begin);
-        if (start + needed <= channel.length) {
-            m_plans[job]->forward(channel.data + start, end - begin, out);
+        if (start >= lead && start - lead + needed <= channel.length) {
+            m_plans[job]->forward(channel.data + (start - lead), end - begin, out);
             return;
         }
-        std::vector<double> &tail = m_tails[job];
-        tail.assign(needed, 0.0);
-        if (start < channel.length)
-            std::copy(channel.data + start, channel.data + std::min(channel.length, start + needed),
-                      tail.begin());
-        m_plans[job]->forward(tail.data(), end - begin, out);
+        std::vector<double> &edge = m_tails[job];
+        edge.assign(needed, 0.0);
+        const std::size_t from = std::max(start, lead);
+        const std::size_t to = std::min(start + needed, lead + channel.length);
+        if (from < to)
+            std::copy(channel.data + (from - lead), channel.data + (to - lead),
+                      edge.begin() + (from - start));
+        m_plans[job]->forward(edge.data(), end - begin, out);
     });
 }
 
@@ -77,18 +103,22 @@ void AVS_PairTransforms::overlapAdd(int offset, int count, double *left, double 
     }
 }
 
-void AVS_PairTransforms::normalise(std::size_t length, double *left, double *right)
+void AVS_PairTransforms::finish(std::vector<double> &left, std::vector<double> &right)
 {
     // The squared window is summed per sample in frame order, as an overlap-add of the whole
     // spectrogram sums it, so the result does not depend on how the frames were chunked.
     const std::vector<double> &window = m_plans[0]->window();
     const std::size_t n = window.size();
     const std::size_t hop = m_hop;
+    const std::size_t lead = m_layout.lead;
+    const std::size_t lastFrame = std::size_t(m_layout.frames) - 1;
+    double *outputs[2] = {left.data(), right.data()};
     const int parts = 2 * m_slices;
     parallelFor(parts, [&](int part) {
-        const std::size_t from = length * part / parts, to = length * (part + 1) / parts;
+        const std::size_t from = lead + m_length * part / parts;
+        const std::size_t to = lead + m_length * (part + 1) / parts;
         for (std::size_t s = from; s < to; ++s) {
-            const std::size_t last = std::min<std::size_t>(m_frames - 1, s / hop);
+            const std::size_t last = std::min(lastFrame, s / hop);
             const std::size_t first = s + 1 > n ? (s + 1 - n + hop - 1) / hop : 0;
             double sum = 0.0;
             for (std::size_t f = first; f <= last; ++f) {
@@ -96,9 +126,13 @@ void AVS_PairTransforms::normalise(std::size_t length, double *left, double *rig
                 sum += w * w;
             }
             if (sum >= StftPlan::windowSumFloor) {
-                left[s] /= sum;
-                right[s] /= sum;
+                outputs[0][s] /= sum;
+                outputs[1][s] /= sum;
             }
         }
     });
+    for (std::vector<double> *output : {&left, &right}) {
+        std::memmove(output->data(), output->data() + lead, m_length * sizeof(double));
+        output->resize(m_length);
+    }
 }

@@ -11,8 +11,13 @@
 
 // The short-time transforms of a pair of channels, one chunk of frames at a time: forward into
 // two chunk spectrograms, overlap-add back into the pair's output, and the division by the summed
-// squared window at the end. The results equal those of whole-spectrogram transforms up to
-// rounding. Each chunk's frames are split into slices that run on threads of their own.
+// squared window at the end. The results equal those of whole-spectrogram transforms of the
+// padded channels up to rounding. Each chunk's frames are split into slices that run on threads
+// of their own.
+//
+// The channels are read with silence before and after them, so that every one of their samples
+// lies under the full number of frames: near a frame sequence's ends the summed window falls
+// towards 0, and dividing by it there would magnify whatever a model changes in those frames.
 class AVS_PairTransforms
 {
 public:
@@ -23,10 +28,23 @@ public:
         std::size_t length = 0;
     };
 
-    // frames: the pair's frame count; chunkFrames: the most frames of one chunk.
-    AVS_PairTransforms(int nFft, int hop, int chunkFrames, int frames);
+    // Where a range of samples lies in its padded signal.
+    struct Padding
+    {
+        std::size_t lead = 0;   // silent samples before the range: n_fft - hop
+        int frames = 0;         // frames over the padded signal
+        std::size_t padded = 0; // samples those frames span: lead, the range, silence after it
+    };
+    // std::length_error when the frames do not fit an int.
+    static Padding padding(std::size_t length, int nFft, int hop);
+
+    // length: the samples of each channel; chunkFrames: the most frames of one chunk.
+    AVS_PairTransforms(int nFft, int hop, int chunkFrames, std::size_t length);
 
     int bins() const { return m_bins; }
+    int frames() const { return m_layout.frames; }
+    // Samples of each output: all frames of the padded signal.
+    std::size_t paddedLength() const { return m_layout.padded; }
     // Bins of frame t of the chunk in hand, channel 0 or 1.
     std::complex<double> *frame(int channel, int t)
     {
@@ -35,11 +53,11 @@ public:
 
     // Forward transforms of frames [offset, offset + count) of both channels.
     void forward(Channel left, Channel right, int offset, int count);
-    // Adds the chunk's frames back into both outputs, which span all frames of the pair.
+    // Adds the chunk's frames back into both outputs, which hold paddedLength() samples.
     void overlapAdd(int offset, int count, double *left, double *right);
-    // Divides the first length samples of both outputs by the squared window summed over the
-    // frames that cover them, where that sum is not below StftPlan::windowSumFloor.
-    void normalise(std::size_t length, double *left, double *right);
+    // Divides the range's samples of both outputs by the squared window summed over the frames
+    // that cover them, and cuts the outputs to the range.
+    void finish(std::vector<double> &left, std::vector<double> &right);
 
     // Threads for one channel's share of the work.
     static int threadsPerChannel();
@@ -54,12 +72,13 @@ private:
     int m_nFft;
     int m_hop;
     int m_bins;
-    int m_frames;
+    std::size_t m_length;
+    Padding m_layout;
     int m_slices;
     int m_minSlice;                                 // frames that keep slices two apart apart
     std::vector<std::unique_ptr<StftPlan>> m_plans; // plan 2 * slice + channel
     std::vector<std::complex<double>> m_spectra[2];
-    std::vector<std::vector<double>> m_tails; // zero-padded copies of a channel's end
+    std::vector<std::vector<double>> m_tails; // zero-padded copies of a channel's ends
 };
 
 template<typename Fn> void AVS_PairTransforms::parallelFor(int n, Fn fn)

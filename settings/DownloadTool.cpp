@@ -210,12 +210,10 @@ QString DownloadTool::refusal(QNetworkReply *source) const
     const QVariant length = source->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > maxBytes)
         return QStringLiteral("File larger than %1 bytes").arg(maxBytes);
-    // Without a length, only a chunked (or HTTP/2) body has an end of its own; a body ended by
-    // closing the connection ends the same way when the connection breaks.
-    const bool chunked =
-        source->rawHeader("Transfer-Encoding").toLower().contains(QByteArrayLiteral("chunked"));
-    if (!length.isValid() && !chunked &&
-        !source->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool())
+    // Without a length, only an HTTP/2 body has an end that the network layer checks. A body
+    // ended by closing the connection ends the same way when the connection breaks, and Qt's
+    // HTTP/1 client can end a chunked body cut between two chunks as if it were complete.
+    if (!length.isValid() && !source->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool())
         return QStringLiteral("The server did not announce the length; the file may be cut");
     return {};
 }

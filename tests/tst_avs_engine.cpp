@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <thread>
 
 using namespace AvsTestSupport;
@@ -57,6 +59,57 @@ double maxAbs(const std::vector<double> &a, size_t from, size_t to)
     }
     qDebug() << "max abs" << peak << "at" << at << "of" << a.size();
     return peak;
+}
+
+// Signal-to-distortion ratio of estimate against reference, in dB.
+double sdr(const std::vector<double> &reference, const std::vector<double> &estimate)
+{
+    double signal = 0.0, error = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i) {
+        signal += reference[i] * reference[i];
+        error += (reference[i] - estimate[i]) * (reference[i] - estimate[i]);
+    }
+    const double result = 10.0 * std::log10(signal / error);
+    qDebug() << "SDR" << result << "dB";
+    return result;
+}
+
+// Peak over the first and the last `edge` samples against the peak over the rest.
+double edgeToMiddle(const std::vector<double> &x, size_t edge)
+{
+    const double edges = std::max(maxAbs(x, 0, edge), maxAbs(x, x.size() - edge, x.size()));
+    return edges / maxAbs(x, edge, x.size() - edge);
+}
+
+// A constant frequency mask (bins below F where keep(bin) is false set to 0) applied by the
+// whole-signal path: the channel with a wider margin of silence than the engine's, on the
+// engine's frame grid, one stft_v2, the mask, one istft_v2, cut to the channel's samples.
+std::vector<double> maskedByWholeSignal(const std::vector<double> &x, int F,
+                                        const std::function<bool(int)> &keep)
+{
+    const int nFft = 2 * F, hop = nFft / 6;
+    const size_t length = x.size();
+    const size_t lead = AVS_PairTransforms::padding(length, nFft, hop).lead + 5 * size_t(hop);
+    std::vector<double> padded(lead + length + 6 * size_t(nFft), 0.0);
+    std::copy(x.begin(), x.end(), padded.begin() + lead);
+    AVS_MDXNet_ONNX_Strategy transforms;
+    auto spectrogram = transforms.stft_v2(padded, nFft, hop);
+    for (auto &frame : spectrogram) {
+        for (int bin = 0; bin < F; ++bin) {
+            if (!keep(bin))
+                frame[bin] = 0.0;
+        }
+    }
+    const std::vector<double> masked = transforms.istft_v2(spectrogram, nFft, hop);
+    return std::vector<double>(masked.begin() + lead, masked.begin() + lead + length);
+}
+
+double rms(const std::vector<double> &x)
+{
+    double sum = 0.0;
+    for (double v : x)
+        sum += v * v;
+    return std::sqrt(sum / double(x.size()));
 }
 
 // Two tones, one a channel.
@@ -229,6 +282,7 @@ private slots:
         QTest::newRow("zero") << "zero" << 64 << 32 << QStringList{};
         QTest::newRow("plane swap") << "swap" << 64 << 32 << QStringList{};
         QTest::newRow("frequency mask") << "freqmask" << 64 << 32 << QStringList{"32"};
+        QTest::newRow("frequency mask on noise") << "noisemask" << 64 << 32 << QStringList{"32"};
         QTest::newRow("time mask") << "timemask" << 12 << 32 << QStringList{"16"};
         QTest::newRow("gain above full scale") << "gain" << 64 << 32 << QStringList{"1.2"};
     }
@@ -246,6 +300,12 @@ private slots:
         Channels input;
         if (kind == "freqmask") {
             input = {tone(length, 2000, 0.8), tone(length, 16000, 0.8)};
+        } else if (kind == "noisemask") {
+            std::mt19937 random(11);
+            std::normal_distribution<double> noise(0.0, 0.2);
+            input.assign(2, std::vector<double>(length));
+            for (auto &channel : input)
+                std::generate(channel.begin(), channel.end(), [&] { return noise(random); });
         } else {
             input = {tone(length, 440, 0.5), tone(length, 1000, 0.9)};
             for (size_t i = 0; i < length; ++i)
@@ -256,7 +316,8 @@ private slots:
         FakeLoader loader;
         loader.channels = input;
         AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
-        QVERIFY(engine.loadOxxnModel_Vocals(model(kind, F, T, extra).toStdString()));
+        const QString file = model(kind == "noisemask" ? "freqmask" : kind, F, T, extra);
+        QVERIFY(engine.loadOxxnModel_Vocals(file.toStdString()));
         AVS_Task task = makeTask({Vocals});
         engine.processTask(task);
         QCOMPARE(task.getState(), int(TaskState::Finished));
@@ -267,52 +328,80 @@ private slots:
         QCOMPARE(stem[0].size(), length);
         QCOMPARE(stem[1].size(), length);
 
-        // The first and last hop of samples lie under small window sums, where the Nyquist
-        // bin (kept from the mixture) and rounding weigh most.
-        const size_t edge = size_t(2 * F) / 6 + 3, end = length - edge;
+        // The range starts and ends abruptly: a model that changes the spectrum also changes
+        // that step (a mask smooths it, the Nyquist bin keeps the mixture's share of it), so
+        // those rows are compared with the input away from the ends; the identity row and the
+        // noise row (against the whole-signal path) cover every sample.
+        const size_t edge = kind == "identity" || kind == "noisemask" ? 0 : size_t(2 * F);
+        const size_t end = length - edge;
         const double tolerance = 1e-4;
         if (kind == "identity") {
-            QVERIFY(maxError(stem[0], input[0], peak, edge, end) < tolerance);
-            QVERIFY(maxError(stem[1], input[1], peak, edge, end) < tolerance);
+            QVERIFY(maxError(stem[0], input[0], peak, 0, length) < tolerance);
+            QVERIFY(maxError(stem[1], input[1], peak, 0, length) < tolerance);
         } else if (kind == "zero") {
             QVERIFY(maxAbs(stem[0], edge, end) < 1e-4);
             QVERIFY(maxAbs(stem[1], edge, end) < 1e-4);
         } else if (kind == "swap") {
-            QVERIFY(maxError(stem[0], input[1], peak, edge, end) < tolerance);
-            QVERIFY(maxError(stem[1], input[0], peak, edge, end) < tolerance);
+            // The first channel's share of the Nyquist bin at the ends lifts the second one
+            // a little above full scale, so the pair's peak rule lowers both a little.
+            const double level = maxAbs(stem[0], edge, end) * peak / maxAbs(input[1], edge, end);
+            QVERIFY(level > 0.99 && level <= 1.0);
+            QVERIFY(maxError(stem[0], input[1], peak / level, edge, end) < tolerance);
+            QVERIFY(maxError(stem[1], input[0], peak / level, edge, end) < tolerance);
         } else if (kind == "freqmask") {
             QVERIFY(maxError(stem[0], input[0], peak, edge, end) < 1e-3);
             QVERIFY(maxAbs(stem[1], edge, end) < 1e-3); // from 0.8 / 0.8
+        } else if (kind == "noisemask") {
+            // No spike at the ends: the first and last 50 ms peak no higher than the middle.
+            for (int c = 0; c < 2; ++c)
+                QVERIFY(edgeToMiddle(stem[c], 2205) < 1.05);
+            // Everywhere the mask applied by the whole-signal path.
+            for (int c = 0; c < 2; ++c) {
+                std::vector<double> normalised = input[c];
+                for (double &v : normalised)
+                    v /= peak;
+                const auto expected =
+                    maskedByWholeSignal(normalised, F, [](int bin) { return bin < 32; });
+                QVERIFY(maxError(stem[c], expected, 1.0, 0, length) < tolerance);
+            }
         } else if (kind == "gain") {
             // Under 40 % of the first channel is above 1, yet both channels come down by the
             // pair's common peak: nothing is clipped and the balance between them stays.
             const double outPeak = std::max(maxAbs(stem[0], 0, length), maxAbs(stem[1], 0, length));
             QVERIFY(outPeak <= 1.0 && outPeak > 0.999);
-            const double scale =
-                peakOf({std::vector<double>(input[0].begin() + edge, input[0].begin() + end),
-                        std::vector<double>(input[1].begin() + edge, input[1].begin() + end)});
-            QVERIFY(maxError(stem[0], input[0], scale, edge, end) < 1e-3);
-            QVERIFY(maxError(stem[1], input[1], scale, edge, end) < 1e-3);
+            QVERIFY(maxError(stem[0], input[0], peak, edge, end) < 1e-3);
+            QVERIFY(maxError(stem[1], input[1], peak, edge, end) < 1e-3);
         } else if (kind == "timemask") {
             // Chunk k holds frames 32k ... 32k + 31; frames 32k + 16 and on are zeroed. Samples
             // covered only by kept frames pass, samples covered only by zeroed ones are silent.
+            // Positions count from the padded signal's start, lead samples before the range.
+            const size_t lead = AVS_PairTransforms::padding(length, 24, 4).lead;
             int kept = 0, silent = 0;
-            for (size_t k = 0; 128 * k < length; ++k) {
-                for (size_t s = 128 * k + 23; s <= 128 * k + 60 && s < end; ++s, ++kept) {
+            for (size_t k = 0; 128 * k < length + lead; ++k) {
+                for (size_t p = 128 * k + 23; p <= 128 * k + 60; ++p) {
+                    if (p < lead + edge || p - lead >= end)
+                        continue;
+                    const size_t s = p - lead;
+                    ++kept;
                     QVERIFY2(std::abs(stem[0][s] - input[0][s] / peak) < tolerance,
                              qPrintable(QString("kept sample %1").arg(s)));
                 }
-                for (size_t s = 128 * k + 87; s <= 128 * k + 124 && s < end; ++s, ++silent)
+                for (size_t p = 128 * k + 87; p <= 128 * k + 124; ++p) {
+                    if (p < lead + edge || p - lead >= end)
+                        continue;
+                    const size_t s = p - lead;
+                    ++silent;
                     QVERIFY2(std::abs(stem[1][s]) < tolerance,
                              qPrintable(QString("silent sample %1").arg(s)));
+                }
             }
             QVERIFY(kept > 4 * 38); // the partial last chunk is checked too
             QVERIFY(silent >= 4 * 38);
         }
     }
 
-    // Chunk by chunk gives what the whole spectrograms give: stft_v2 of the padded channels,
-    // run_oxxn at every chunk offset, istft_v2, cut to length.
+    // Chunk by chunk gives what the whole spectrograms give: stft_v2 of the channels padded
+    // with silence at both ends, run_oxxn at every chunk offset, istft_v2, cut to the range.
     void chunkedMatchesWholeSpectrogram()
     {
         const int F = 12, T = 16, nFft = 24, hop = 4;
@@ -327,11 +416,11 @@ private slots:
         engine.run(task, session.get(), input, chunked); // input is now normalised
         QCOMPARE(chunked.size(), size_t(2));
 
-        const size_t frames = (length - nFft + hop - 1) / hop + 1;
-        const size_t padded = (frames - 1) * hop + nFft;
-        Channels padIn = input;
-        for (auto &channel : padIn)
-            channel.resize(padded, 0.0);
+        const auto layout = AVS_PairTransforms::padding(length, nFft, hop);
+        const size_t frames = layout.frames;
+        Channels padIn(2, std::vector<double>(layout.padded, 0.0));
+        for (int c = 0; c < 2; ++c)
+            std::copy(input[c].begin(), input[c].end(), padIn[c].begin() + layout.lead);
         auto A = engine.stft_v2(padIn[0], nFft, hop);
         auto B = engine.stft_v2(padIn[1], nFft, hop);
         QCOMPARE(A.size(), frames);
@@ -339,27 +428,100 @@ private slots:
             engine.run_oxxn(session.get(), A, B, int(offset));
         Channels whole{engine.istft_v2(A, nFft, hop), engine.istft_v2(B, nFft, hop)};
         for (auto &channel : whole)
-            channel.resize(length);
+            channel = std::vector<double>(channel.begin() + layout.lead,
+                                          channel.begin() + layout.lead + length);
         const double peak = std::max(1.0, peakOf(whole));
         for (int c = 0; c < 2; ++c)
             QVERIFY(maxError(chunked[c], whole[c], peak, 0, length) < 1e-12);
     }
 
+    // A voice between 200 Hz and 5 kHz and music outside that band, separated by two constant
+    // band masks of the real tensor size: each stem is its part at the mixture's level, with
+    // no spike at either end of the range.
+    void bandMaskSeparation()
+    {
+        const double rate = 44100.0;
+        const size_t length = 6 * 44100; // the range 1000 ... 7000 ms of a longer mixture
+        Channels voice(2, std::vector<double>(length)), music = voice, mixture = voice;
+        for (size_t i = 0; i < length; ++i) {
+            const double t = (i + 44100.0) / rate;
+            // A sung note with vibrato: harmonics of 220 Hz up to 4.4 kHz.
+            const double phase = 2.0 * M_PI * 220.0 * t - 0.1 * std::cos(2.0 * M_PI * 5.0 * t);
+            double v = 0.0;
+            for (int k = 1; k <= 20; ++k)
+                v += std::sin(k * phase) / k;
+            voice[0][i] = 0.15 * v;
+            voice[1][i] = 0.12 * v;
+            const double bass = 0.3 * std::sin(2.0 * M_PI * 82.0 * t);
+            const double highs = 0.1 * std::sin(2.0 * M_PI * 7000.0 * t) *
+                                     (1.0 + 0.5 * std::sin(2.0 * M_PI * 2.0 * t)) +
+                                 0.06 * std::sin(2.0 * M_PI * 12500.0 * t);
+            music[0][i] = bass + highs;
+            music[1][i] = 0.8 * bass - highs;
+            for (int c = 0; c < 2; ++c)
+                mixture[c][i] = voice[c][i] + music[c][i];
+        }
+        const double level = peakOf(mixture);
+
+        // n_fft 4096: bins are 10.77 Hz apart; bins 19 to 464 span 205 Hz to 4996 Hz.
+        FakeLoader loader;
+        loader.channels = mixture;
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        QVERIFY(
+            engine.loadOxxnModel_Vocals(model("bandpass", 2048, 256, {"19", "465"}).toStdString()));
+        QVERIFY(engine.loadOxxnModel_Instrumental(
+            model("bandstop", 2048, 256, {"19", "465"}).toStdString()));
+        AVS_Task task = makeTask({Vocals, Instrumental});
+        task.inTimeMs = 1000;
+        task.outTimeMs = 7000;
+        engine.processTask(task);
+        QCOMPARE(task.getState(), int(TaskState::Finished));
+        const Channels vocals = readStem(task, 0), instrumental = readStem(task, 1);
+        QCOMPARE(vocals.size(), size_t(2));
+        QCOMPARE(instrumental.size(), size_t(2));
+
+        const auto inBand = [](int bin) { return bin >= 19 && bin < 465; };
+        for (int c = 0; c < 2; ++c) {
+            QCOMPARE(vocals[c].size(), length);
+            QCOMPARE(instrumental[c].size(), length);
+            std::vector<double> normalised = mixture[c], trueVoice = voice[c], trueMusic = music[c];
+            for (size_t i = 0; i < length; ++i) {
+                normalised[i] /= level;
+                trueVoice[i] /= level;
+                trueMusic[i] /= level;
+            }
+            // The mask applied to the mixture, every sample: no spike at either end.
+            QVERIFY(maxError(vocals[c], maskedByWholeSignal(normalised, 2048, inBand), 1.0, 0,
+                             length) < 1e-4);
+            QVERIFY(maxError(instrumental[c],
+                             maskedByWholeSignal(normalised, 2048, std::not_fn(inBand)), 1.0, 0,
+                             length) < 1e-4);
+            // The parts' level and shape.
+            QVERIFY(std::abs(20.0 * std::log10(rms(vocals[c]) / rms(trueVoice))) < 0.5);
+            QVERIFY(std::abs(20.0 * std::log10(rms(instrumental[c]) / rms(trueMusic))) < 0.5);
+            QVERIFY(sdr(trueVoice, vocals[c]) >= 20.0);
+            QVERIFY(sdr(trueMusic, instrumental[c]) >= 22.0);
+        }
+    }
+
     void chunkCount_data()
     {
+        QTest::addColumn<int>("length");
         QTest::addColumn<int>("frames");
         QTest::addColumn<int>("runs");
-        // F = 12, T = 8: n_fft 24, hop 4.
-        QTest::newRow("3 T frames: four runs, the last on zeros") << 24 << 4;
-        QTest::newRow("3 T + 1 frames: four runs") << 25 << 4;
-        QTest::newRow("fewer than T frames: one run") << 4 << 1;
+        // F = 12, T = 8: n_fft 24, hop 4; the range is read with 20 silent samples before it
+        // and frames up to the one that starts at or before its last sample.
+        QTest::newRow("3 T frames: four runs, the last on zeros") << 73 << 24 << 4;
+        QTest::newRow("3 T + 1 frames: four runs") << 77 << 25 << 4;
+        QTest::newRow("fewer than T frames: one run") << 4 << 6 << 1;
     }
 
     void chunkCount()
     {
+        QFETCH(int, length);
         QFETCH(int, frames);
         QFETCH(int, runs);
-        const size_t length = 24 + size_t(frames - 1) * 4;
+        QCOMPARE(AVS_PairTransforms::padding(length, 24, 4).frames, frames);
         Channels input{tone(length, 1000, 0.5), tone(length, 500, 0.5)};
         AVS_MDXNet_ONNX_Strategy engine;
         QVERIFY(engine.loadOxxnModel_Vocals(model("identity", 12, 8).toStdString()));
@@ -367,7 +529,7 @@ private slots:
         Channels output;
         engine.run(task, engine.session(Vocals).get(), input, output);
         QCOMPARE(engine.inferenceRuns, (long long)runs);
-        QCOMPARE(output[0].size(), length);
+        QCOMPARE(output[0].size(), size_t(length));
     }
 
     // Stems {Vocals, Instrumental}: the Vocals file comes first, and the first stem's progress
@@ -414,7 +576,7 @@ private slots:
             const Channels stem = readStem(task, i);
             QCOMPARE(stem.size(), size_t(1));
             QCOMPARE(stem[0].size(), size_t(7000));
-            QVERIFY(maxError(stem[0], loader.channels[0], 0.25, 8, 6992) < 1e-4);
+            QVERIFY(maxError(stem[0], loader.channels[0], 0.25, 0, 7000) < 1e-4);
         }
     }
 
@@ -577,7 +739,8 @@ private slots:
         const Channels stem = readStem(task, 0);
         QCOMPARE(stem.size(), size_t(2));
         QCOMPARE(stem[0].size(), size_t(50));
-        QVERIFY(maxError(stem[0], loader.channels[0], 0.5, 4, 46) < 1e-4);
+        QVERIFY(maxError(stem[0], loader.channels[0], 0.5, 0, 50) < 1e-4);
+        QVERIFY(maxError(stem[1], loader.channels[1], 0.5, 0, 50) < 1e-4);
     }
 };
 

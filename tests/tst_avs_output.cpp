@@ -224,8 +224,9 @@ private slots:
         QCOMPARE(task.getState(), int(TaskState::Error));
         QCOMPARE(QString::fromStdString(task.getOutInfo()), QString("错误!视频文件合成失败"));
         QCOMPARE(calls().size(), 1);
-        // One stem's chunks only: 3000 samples with n_fft 24 and hop 4 give 745 frames.
-        QCOMPARE(engine.inferenceRuns, 745LL / 8 + 1);
+        // One stem's chunks only: 3000 samples with n_fft 24 and hop 4, read with 20 silent
+        // samples before them, give 755 frames.
+        QCOMPARE(engine.inferenceRuns, 755LL / 8 + 1);
         QVERIFY(task.getOutFiles().empty());
         QVERIFY(QDir(QString::fromStdString(task.outDir)).isEmpty());
         QVERIFY(noTemporaryWav());

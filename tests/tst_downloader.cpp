@@ -355,8 +355,9 @@ void TestDownloader::hostileAnswer_data()
     QTest::newRow("endless body") << "endless" << failed;
     // HTTP/1.1 ends the body at the announced length; what follows is not part of it.
     QTest::newRow("longer than announced") << "longer" << modelBody().left(1000);
-    QTest::newRow("chunked") << "chunked" << modelBody();
-    // The end of a body without length cannot be told from a broken connection.
+    // The end of a body without length cannot be told from a broken connection (over HTTP/1,
+    // not even for a chunked body: Qt can end one cut between chunks as complete).
+    QTest::newRow("chunked, no length") << "chunked" << failed;
     QTest::newRow("no length, clean close") << "closeclean" << failed;
     QTest::newRow("no length, reset") << "closereset" << failed;
 }

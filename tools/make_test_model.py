@@ -7,6 +7,8 @@ kinds:
   zero              output = 0
   swap              planes 0, 1 and 2, 3 exchanged (the two channels of a pair swap)
   freqmask CUT      bins f >= CUT set to 0
+  bandpass LO HI    bins outside LO <= f < HI set to 0
+  bandstop LO HI    bins LO <= f < HI set to 0
   timemask CUT      frames t >= CUT of every chunk set to 0
   gain K            output = K * input
   heavy ROUNDS      output = input after ROUNDS rounds of multiply by 2 and by 0.5 (benchmarks)
@@ -51,6 +53,14 @@ def main():
         cut = int(extra[0])
         mask = np.zeros((1, 1, f, 1), dtype=np.float32)
         mask[0, 0, :cut, 0] = 1.0
+        initializers.append(const("mask", mask))
+        nodes = [helper.make_node("Mul", ["input", "mask"], ["output"])]
+    elif kind in ("bandpass", "bandstop"):
+        lo, hi = int(extra[0]), int(extra[1])
+        mask = np.zeros((1, 1, f, 1), dtype=np.float32)
+        mask[0, 0, lo:hi, 0] = 1.0
+        if kind == "bandstop":
+            mask = 1.0 - mask
         initializers.append(const("mask", mask))
         nodes = [helper.make_node("Mul", ["input", "mask"], ["output"])]
     elif kind == "timemask":
