@@ -479,6 +479,7 @@ void AVS_MDXNet_ONNX_Strategy::processTask(TaskBasis &taskBasis)
     // The runner belongs to this (the worker) thread for the whole task.
     FFMPEG_Strategy runner;
     runner.stopFlag = &m_abortChildren;
+    runner.taskStopFlag = stopFlag; // Stop ends a running output step too
     ffmpegRunner = &runner;
 
     const double step = job.modelTypes.empty() ? 0.0 : 1.0 / double(job.modelTypes.size());
@@ -574,6 +575,7 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
     if (!runner) {
         ownRunner = std::make_unique<FFMPEG_Strategy>();
         ownRunner->stopFlag = &m_abortChildren;
+        ownRunner->taskStopFlag = stopFlag;
         runner = ownRunner.get();
     }
     runner->runProcess(args, 2);

@@ -82,7 +82,7 @@ QString FFMPEG_Strategy::defaultFfmpegPath()
 
 bool FFMPEG_Strategy::stopRequested() const
 {
-    return stopFlag && stopFlag->load();
+    return (stopFlag && stopFlag->load()) || (taskStopFlag && taskStopFlag->load());
 }
 
 bool FFMPEG_Strategy::runProcess(QList<QString> args, int mode)

@@ -55,6 +55,7 @@ public:
     int mode = -1;
 
     std::atomic<bool> *stopFlag = nullptr; // not owned; read between wait slices
+    std::atomic<bool> *taskStopFlag = nullptr; // not owned; a second flag read the same way
     bool canceled = false;                 // the last run was stopped
     int probeTimeoutMs = 20000;
 

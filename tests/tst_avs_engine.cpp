@@ -695,16 +695,26 @@ private slots:
         QVERIFY(task.getProgress() >= shown && task.getProgress() < 1.0);
     }
 
-    // The owner's shutdown kills a running ffmpeg: the task ends in Cancel at once and its
-    // unfinished file is removed.
+    // The owner's shutdown and the page's Stop both kill a running ffmpeg: the task ends in
+    // Cancel at once and its unfinished file is removed.
+    void killChildrenEndsTheOutput_data()
+    {
+        QTest::addColumn<bool>("byStopFlag");
+        QTest::newRow("shutdown") << false;
+        QTest::newRow("Stop") << true;
+    }
+
     void killChildrenEndsTheOutput()
     {
+        QFETCH(bool, byStopFlag);
         const QString log = m_dir.filePath("slow-calls.txt");
         qputenv("FAKE_FFMPEG_LOG", log.toUtf8());
         qputenv("FAKE_FFMPEG_SLEEP", "30");
         FakeLoader loader;
         loader.channels = stereo(3000);
         AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        std::atomic<bool> stop{false};
+        engine.stopFlag = &stop;
         QVERIFY(engine.loadOxxnModel_Vocals(model("identity", 12, 8).toStdString()));
         AVS_Task task = makeTask({Vocals, Instrumental});
 
@@ -713,7 +723,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
         QElapsedTimer clock;
         clock.start();
-        engine.killChildren();
+        if (byStopFlag)
+            stop.store(true);
+        else
+            engine.killChildren();
         worker.join();
         qunsetenv("FAKE_FFMPEG_SLEEP");
         qunsetenv("FAKE_FFMPEG_LOG");
