@@ -4,12 +4,11 @@
 #include "AVS_Task_QTtool.h"
 #include "MyImageIcon.h"
 #include "SRTQTime.h"
-#include "TaskEditorRegistry.h"
 #include "VideoQtWidgets.h"
 #include "ui_TaskCustomItem.h"
 
 namespace {
-const TaskCustomItem::StateLook stateLooks[] = {
+const TaskCustomItem::StateLook looks[] = {
     {QT_TRANSLATE_NOOP("AVS_TaskCustomItem", "未知状态"), &MyImageIcon::unsetDot},
     {QT_TRANSLATE_NOOP("AVS_TaskCustomItem", "读取"), &MyImageIcon::waitingDot},
     {QT_TRANSLATE_NOOP("AVS_TaskCustomItem", "分离中"), &MyImageIcon::runningDot},
@@ -30,43 +29,30 @@ AVS_Task *AVS_TaskCustomItem::avsTask() const
     return static_cast<AVS_Task *>(task);
 }
 
-void AVS_TaskCustomItem::reloadData()
+void AVS_TaskCustomItem::showDetails(const TaskBasis &)
 {
-    if (!MYIMAGE_ICON)
-        MYIMAGE_ICON = new MyImageIcon;
     AVS_Task *t = avsTask();
-    if (!t)
-        return;
-
-    ui->name_label->setText(QString::fromStdString(t->getName()));
     ui->durationlabel->setText(SRTQTime(t->durationMs).toString(QStringLiteral("hh:mm:ss")));
     {
         const auto lock = t->lockInputs();
         ui->info_label->setText(AVS_Task_QTtool::getShowInfo(t));
     }
-    ui->Relink_pushButton->hide();
     ui->thumbnaillabel->setPixmap(MYIMAGE_ICON->defaultThumbnail);
-    ui->progressBar->hide();
-
-    showState(*t, "AVS_TaskCustomItem", stateLooks);
 }
 
-void AVS_TaskCustomItem::openEditWin()
+const char *AVS_TaskCustomItem::stateContext() const
 {
-    emit editpushButt(index);
-    AVS_Task *t = avsTask();
-    if (editors) {
-        editor = editors->open<VideoQtWidgets>(
-            t, [] { return new VideoQtWidgets(nullptr); },
-            [t](VideoQtWidgets *opened) { opened->set_mytask(t); });
-        return;
-    }
+    return "AVS_TaskCustomItem";
+}
+
+const TaskCustomItem::StateLook *AVS_TaskCustomItem::stateLooks() const
+{
+    return looks;
+}
+
+TaskEditorWindow *AVS_TaskCustomItem::makeEditor(TaskBasis *edited)
+{
     auto *opened = new VideoQtWidgets(nullptr);
-    editor = opened;
-    connect(opened, &VideoQtWidgets::closeSig, this, [this, opened] {
-        reloadData();
-        opened->deleteLater();
-    });
-    opened->set_mytask(t);
-    opened->show();
+    opened->set_mytask(static_cast<AVS_Task *>(edited));
+    return opened;
 }

@@ -2,11 +2,7 @@
 
 #include "TaskCustomItem.h"
 
-#include <QPointer>
-
 class AVS_Task;
-class TaskEditorRegistry;
-class VideoQtWidgets;
 
 // One row of the audio-separation list: name, duration, info, state and progress of a task.
 class AVS_TaskCustomItem : public TaskCustomItem
@@ -18,11 +14,9 @@ public:
 
     AVS_Task *avsTask() const;
 
-    // Where the row opens its editor: the list's registry, which outlives the row. Without
-    // one the row keeps its editor itself.
-    TaskEditorRegistry *editors = nullptr;
-
-public slots:
-    void reloadData() override;
-    void openEditWin() override;
+protected:
+    void showDetails(const TaskBasis &task) override;
+    const char *stateContext() const override;
+    const StateLook *stateLooks() const override;
+    TaskEditorWindow *makeEditor(TaskBasis *task) override;
 };

@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -52,6 +55,28 @@ template<typename Stop> bool waitSliced(QProcess &child, int timeoutMs, Stop sto
         }
     }
     return true;
+}
+// waitSliced without a stop, except that on the GUI thread the window keeps painting (user
+// input excluded) while the child runs.
+bool waitPainting(QProcess &child, int timeoutMs)
+{
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return waitSliced(child, timeoutMs, [] { return false; });
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (child.state() != QProcess::NotRunning) {
+        if (timeoutMs >= 0)
+            limit.start(timeoutMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (child.state() == QProcess::NotRunning)
+        return true;
+    child.kill();
+    child.waitForFinished(30000);
+    return false;
 }
 } // namespace
 
@@ -181,7 +206,7 @@ bool FFMPEG_Strategy::loadFile_sync(QString path)
     if (!probe.waitForStarted(-1))
         return false;
     probe.closeWriteChannel();
-    if (!waitSliced(probe, probeTimeoutMs, [] { return false; })) {
+    if (!waitPainting(probe, probeTimeoutMs)) {
         qDebug() << "ffmpeg探测超时" << path;
         return false;
     }

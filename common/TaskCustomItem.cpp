@@ -2,10 +2,11 @@
 
 #include "MyImageIcon.h"
 #include "TaskBasis.h"
+#include "TaskEditorRegistry.h"
+#include "TaskEditorWindow.h"
 #include "ui_TaskCustomItem.h"
 
 #include <QCoreApplication>
-
 #include <QDebug>
 #include <QFileDialog>
 
@@ -43,22 +44,58 @@ void TaskCustomItem::relink_file()
 
 void TaskCustomItem::reloadData()
 {
-    qDebug() << "继承者自己实现";
+    if (!MYIMAGE_ICON)
+        MYIMAGE_ICON = new MyImageIcon;
+    if (!task)
+        return;
+    ui->name_label->setText(QString::fromStdString(task->getName()));
+    ui->Relink_pushButton->hide();
+    ui->progressBar->hide();
+    showDetails(*task);
+    showState(*task);
 }
 
 void TaskCustomItem::openEditWin()
 {
+    emit editpushButt(index);
+    if (!task)
+        return;
+    if (!editors) {
+        // A row outside a list keeps its editor itself.
+        editors = new TaskEditorRegistry(this);
+        connect(editors, &TaskEditorRegistry::editorClosed, this, [this] { reloadData(); });
+    }
+    TaskBasis *edited = task;
+    editor = editors->open(edited, [this, edited] { return makeEditor(edited); });
+}
+
+void TaskCustomItem::showDetails(const TaskBasis &)
+{
     qDebug() << "继承者自己实现";
 }
 
-void TaskCustomItem::showState(const TaskBasis &t, const char *context, const StateLook (&looks)[6])
+const char *TaskCustomItem::stateContext() const
 {
-    if (!MYIMAGE_ICON)
-        MYIMAGE_ICON = new MyImageIcon;
+    return "TaskCustomItem";
+}
+
+const TaskCustomItem::StateLook *TaskCustomItem::stateLooks() const
+{
+    return nullptr;
+}
+
+TaskEditorWindow *TaskCustomItem::makeEditor(TaskBasis *)
+{
+    return nullptr;
+}
+
+void TaskCustomItem::showState(const TaskBasis &t)
+{
+    const StateLook *looks = stateLooks();
     const int state = t.getState();
-    if (state < 0 || state >= 6)
+    if (!looks || state < 0 || state >= 6)
         return;
-    ui->state_label->setText(QCoreApplication::translate(context, looks[state].text));
+    ui->state_label->setText(QCoreApplication::translate(stateContext(), looks[state].text));
     ui->state_image_label->setPixmap(MYIMAGE_ICON->*looks[state].dot);
     if (state == TaskState::Start) {
         ui->progressBar->show();

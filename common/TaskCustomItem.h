@@ -1,37 +1,25 @@
 #pragma once
 
+#include "TaskEditorWindow.h"
+
+#include <QPointer>
 #include <QWidget>
 
 class MyImageIcon;
 class QPixmap;
 class TaskBasis;
+class TaskEditorRegistry;
 
 namespace Ui {
 class TaskCustomItem;
 }
 
-// Base widget of one task-list row. Subclasses draw the task and open its editor.
+// Base widget of one task-list row: the task's name, its detail line, info, thumbnail, state
+// with its dot and the progress bar while it runs. The tool's row supplies the details, the
+// state texts and its editor.
 class TaskCustomItem : public QWidget
 {
     Q_OBJECT
-
-public:
-    explicit TaskCustomItem(QWidget *parent);
-    TaskCustomItem(TaskBasis *task, int index);
-    ~TaskCustomItem() override;
-
-    int index = -1;
-    TaskBasis *task = nullptr; // not owned
-    QWidget *editor = nullptr;
-    Ui::TaskCustomItem *ui = nullptr;
-
-public slots:
-    virtual void relink_file();
-    virtual void reloadData();
-    virtual void openEditWin();
-
-signals:
-    void editpushButt(int index);
 
 public:
     // How a row shows one task state: its text (marked with QT_TRANSLATE_NOOP in the row's
@@ -42,9 +30,38 @@ public:
         QPixmap MyImageIcon::*dot;
     };
 
+    explicit TaskCustomItem(QWidget *parent);
+    TaskCustomItem(TaskBasis *task, int index);
+    ~TaskCustomItem() override;
+
+    int index = -1;
+    TaskBasis *task = nullptr; // not owned
+    // The editor this row opened last; null once it has gone.
+    QPointer<TaskEditorWindow> editor;
+    // Where the row opens its editor: the list's registry, which outlives the row (a row
+    // outside a list makes one of its own).
+    TaskEditorRegistry *editors = nullptr;
+    Ui::TaskCustomItem *ui = nullptr;
+
+public slots:
+    virtual void relink_file();
+    // Draws the task: name, the tool's details, then the state.
+    virtual void reloadData();
+    // Opens the task's editor through the registry (the open one is raised).
+    virtual void openEditWin();
+
+signals:
+    void editpushButt(int index);
+
 protected:
-    // The state text translated in `context` and its dot, the progress bar while running, the
-    // result text as tooltip of an Error (no state clears it). looks[s] is the look of state
-    // s; any other state changes nothing.
-    void showState(const TaskBasis &task, const char *context, const StateLook (&looks)[6]);
+    // The tool's part of a redraw: duration or size, info text, thumbnail.
+    virtual void showDetails(const TaskBasis &task);
+    // The translation context and the looks of the six states (index = state).
+    virtual const char *stateContext() const;
+    virtual const StateLook *stateLooks() const;
+    // A new editor of the task, its task set, not shown yet.
+    virtual TaskEditorWindow *makeEditor(TaskBasis *task);
+
+private:
+    void showState(const TaskBasis &task);
 };

@@ -1,5 +1,7 @@
 #include "TaskEditorRegistry.h"
 
+#include "TaskEditorWindow.h"
+
 TaskEditorRegistry::TaskEditorRegistry(QObject *parent)
     : QObject(parent)
 {
@@ -27,9 +29,26 @@ int TaskEditorRegistry::count() const
     return open;
 }
 
-void TaskEditorRegistry::add(TaskBasis *task, QWidget *editor)
+TaskEditorWindow *TaskEditorRegistry::open(TaskBasis *task,
+                                           const std::function<TaskEditorWindow *()> &make,
+                                           bool *created)
 {
+    if (auto *open = qobject_cast<TaskEditorWindow *>(editorOf(task))) {
+        raise(open);
+        if (created)
+            *created = false;
+        return open;
+    }
+    TaskEditorWindow *editor = make();
+    if (created)
+        *created = editor != nullptr;
+    if (!editor)
+        return nullptr;
+    connect(editor, &TaskEditorWindow::closeSig, this,
+            [this, task, editor] { closed(task, editor); });
     m_editors.insert(task, editor);
+    editor->show();
+    return editor;
 }
 
 void TaskEditorRegistry::closed(TaskBasis *task, QWidget *editor)

@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class TaskBasis;
+class TaskEditorWindow;
 
 // The open editor windows of a task list, keyed by the task they edit (rows are rebuilt, tasks
 // stay). One editor per task: opening it again raises the open one. An editor that closes
@@ -20,27 +23,10 @@ public:
     explicit TaskEditorRegistry(QObject *parent = nullptr);
     ~TaskEditorRegistry() override;
 
-    // The task's open editor, shown and raised; or a new one from make() (a top-level Editor
-    // with a closeSig() signal), registered, bound by bind(Editor *) and then shown. Returns
-    // the editor and whether it is new.
-    template<typename Editor, typename Make, typename Bind>
-    Editor *open(TaskBasis *task, Make &&make, Bind &&bind, bool *created = nullptr)
-    {
-        if (auto *open = qobject_cast<Editor *>(editorOf(task))) {
-            raise(open);
-            if (created)
-                *created = false;
-            return open;
-        }
-        Editor *editor = make();
-        connect(editor, &Editor::closeSig, this, [this, task, editor] { closed(task, editor); });
-        add(task, editor);
-        bind(editor);
-        editor->show();
-        if (created)
-            *created = true;
-        return editor;
-    }
+    // The task's open editor, shown and raised; or a new one from make() (a top-level editor
+    // of the task), registered and then shown. Returns the editor and whether it is new.
+    TaskEditorWindow *open(TaskBasis *task, const std::function<TaskEditorWindow *()> &make,
+                           bool *created = nullptr);
 
     QWidget *editorOf(const TaskBasis *task) const;
     int count() const;
@@ -54,7 +40,6 @@ signals:
     void editorClosed(TaskBasis *task);
 
 private:
-    void add(TaskBasis *task, QWidget *editor);
     void closed(TaskBasis *task, QWidget *editor);
     static void raise(QWidget *editor);
 

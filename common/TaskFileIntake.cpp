@@ -33,19 +33,19 @@ int TaskFileIntake::getFileList(const QString &folder, QStringList *entries)
     return -1;
 }
 
-QStringList TaskFileIntake::filesToProbe(const QStringList &paths)
+bool TaskFileIntake::isFileToProbe(const QString &path, QStringList *refused)
 {
-    QStringList files;
-    for (const QString &path : paths) {
-        if (path.isEmpty())
-            continue;
-        const QFileInfo info(path);
-        if (info.isDir())
-            getFileList(path, nullptr);
-        else if (info.exists())
-            files << path;
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        // A folder adds nothing; say so rather than ignore it.
+        getFileList(path, nullptr);
+        if (refused)
+            refused->append(path);
+        return false;
     }
-    return files;
+    return info.exists();
 }
 
 void TaskFileIntake::warnRefused(QWidget *parent, const QString &title, const QStringList &refused)

@@ -26,7 +26,7 @@ public:
     // returns -1: a folder among the added paths yields no task.
     static int getFileList(const QString &folder, QStringList *entries);
 
-    // For each path, in order: a folder is listed and skipped, a missing path or an empty text
+    // For each path, in order: a folder is listed and refused, a missing path or an empty text
     // dropped without a word, a file probed with probe(Task &, const QString &path). The
     // accepted tasks are returned, fully built, for the caller to append after the last probe
     // (a probe runs a nested event loop in which timers redraw the rows).
@@ -35,7 +35,9 @@ public:
     probeFiles(const QStringList &paths, Probe &&probe, QStringList *accepted, QStringList *refused)
     {
         std::vector<std::shared_ptr<Task>> tasks;
-        for (const QString &path : filesToProbe(paths)) {
+        for (const QString &path : paths) {
+            if (!isFileToProbe(path, refused))
+                continue;
             auto task = std::make_shared<Task>();
             if (probe(*task, path)) {
                 tasks.push_back(std::move(task));
@@ -48,8 +50,9 @@ public:
         return tasks;
     }
 
-    // The existing files among the paths, in order (folders go to getFileList).
-    static QStringList filesToProbe(const QStringList &paths);
+    // Whether the path is an existing file to probe; a folder goes to getFileList and
+    // `refused`.
+    static bool isFileToProbe(const QString &path, QStringList *refused);
 
     // One warning box titled `title` (translated by the caller's page) listing every refused
     // path followed by "\n"; nothing when the list is empty.

@@ -4,11 +4,10 @@
 #include "MyImageIcon.h"
 #include "SR_Task.h"
 #include "SR_editQtWidgets.h"
-#include "TaskEditorRegistry.h"
 #include "ui_TaskCustomItem.h"
 
 namespace {
-const TaskCustomItem::StateLook stateLooks[] = {
+const TaskCustomItem::StateLook looks[] = {
     {QT_TRANSLATE_NOOP("SR_TaskCustomItem", "未知状态"), &MyImageIcon::unsetDot},
     {QT_TRANSLATE_NOOP("SR_TaskCustomItem", "读取"), &MyImageIcon::waitingDot},
     {QT_TRANSLATE_NOOP("SR_TaskCustomItem", "运行中"), &MyImageIcon::runningDot},
@@ -29,37 +28,33 @@ SR_Task *SR_TaskCustomItem::srTask() const
     return static_cast<SR_Task *>(task);
 }
 
-void SR_TaskCustomItem::reloadData()
+void SR_TaskCustomItem::showDetails(const TaskBasis &)
 {
-    if (!MYIMAGE_ICON)
-        MYIMAGE_ICON = new MyImageIcon;
     SR_Task *t = srTask();
-    if (!t)
-        return;
-
-    ui->name_label->setText(QString::fromStdString(t->getName()));
     ui->durationlabel->setText(
         QStringLiteral("%1x%2").arg(t->mediaSize.width()).arg(t->mediaSize.height()));
     ui->info_label->setText(AVS_Task_QTtool::getShowInfo(t));
-    ui->Relink_pushButton->hide();
     // The 160 x 90 thumbnail, fitted into the label's 112 x 63 rather than cut off.
     const QSize room = ui->thumbnaillabel->maximumSize().boundedTo(QSize(112, 63));
     ui->thumbnaillabel->setPixmap(QPixmap::fromImage(
         t->thumbnail.isNull()
             ? t->thumbnail
             : t->thumbnail.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    ui->progressBar->hide();
-
-    showState(*t, "SR_TaskCustomItem", stateLooks);
 }
 
-void SR_TaskCustomItem::openEditWin()
+const char *SR_TaskCustomItem::stateContext() const
 {
-    emit editpushButt(index);
-    SR_Task *edited = srTask();
-    if (!editors || !edited)
-        return;
-    editor = editors->open<SR_editQtWidgets>(
-        edited, [] { return new SR_editQtWidgets; },
-        [edited](SR_editQtWidgets *opened) { opened->set_mytask(edited); });
+    return "SR_TaskCustomItem";
+}
+
+const TaskCustomItem::StateLook *SR_TaskCustomItem::stateLooks() const
+{
+    return looks;
+}
+
+TaskEditorWindow *SR_TaskCustomItem::makeEditor(TaskBasis *edited)
+{
+    auto *opened = new SR_editQtWidgets;
+    opened->set_mytask(static_cast<SR_Task *>(edited));
+    return opened;
 }

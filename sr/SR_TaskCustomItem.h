@@ -3,8 +3,6 @@
 #include "TaskCustomItem.h"
 
 class SR_Task;
-class SR_editQtWidgets;
-class TaskEditorRegistry;
 
 // One row of the super-resolution list: name, picture size, info, thumbnail, state and progress.
 class SR_TaskCustomItem : public TaskCustomItem
@@ -16,10 +14,9 @@ public:
 
     SR_Task *srTask() const;
 
-    SR_editQtWidgets *editor = nullptr;    // the editor this row opened last
-    TaskEditorRegistry *editors = nullptr; // the list's; editors belong to their task
-
-public slots:
-    void reloadData() override;
-    void openEditWin() override;
+protected:
+    void showDetails(const TaskBasis &task) override;
+    const char *stateContext() const override;
+    const StateLook *stateLooks() const override;
+    TaskEditorWindow *makeEditor(TaskBasis *task) override;
 };

@@ -5,19 +5,12 @@
 #include "SR_Task.h"
 #include "SR_settingqtwidgetsclass.h"
 
-#include <QAudioOutput>
-#include <QCloseEvent>
-#include <QDebug>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
-#include <QGraphicsVideoItem>
 #include <QImageReader>
 #include <QKeyEvent>
-#include <QMediaPlayer>
 #include <QSettings>
-#include <QStandardPaths>
 #include <cmath>
 
 #include <algorithm>
@@ -52,17 +45,10 @@ void showPicture(QGraphicsPixmapItem *item, const QString &path, qint64 maxPixel
 } // namespace
 
 SR_editQtWidgets::SR_editQtWidgets(QWidget *parent)
-    : QWidget(parent)
+    : TaskEditorWindow(parent)
 {
     ui.setupUi(this);
     MediaRangeControl::keepKeysForEditor(this);
-}
-
-SR_editQtWidgets::~SR_editQtWidgets()
-{
-    qDebug() << "del obj";
-    delete range;
-    delete player;
 }
 
 bool SR_editQtWidgets::set_mytask(SR_Task *task)
@@ -74,17 +60,9 @@ bool SR_editQtWidgets::set_mytask(SR_Task *task)
 void SR_editQtWidgets::myInIt(SR_Task *task)
 {
     mytask = task;
-    setWindowTitle(QString::fromStdString(task->getName()));
-
-    player = new QMediaPlayer;
-    auto *audio = new QAudioOutput(player);
-    player->setAudioOutput(audio);
-    audio->setVolume(50.0);
-
     scene = new QGraphicsScene(this);
-    videoItem = new QGraphicsVideoItem;
-
-    if (task->mediaType == TaskMediaType::Image) {
+    const bool picture = task->mediaType == TaskMediaType::Image;
+    if (picture) {
         sourceItem = scene->addPixmap(QPixmap());
         resultItem = scene->addPixmap(QPixmap());
         showPicture(sourceItem, QString::fromStdString(task->getUrl()), maxPicturePixels);
@@ -95,34 +73,14 @@ void SR_editQtWidgets::myInIt(SR_Task *task)
             resultItem->setPos(sourceItem->sceneBoundingRect().width() + 10, 0);
         }
     }
-
-    ui.graphicsView->setScene(scene);
-    scene->addItem(videoItem);
-    player->setVideoOutput(videoItem);
-
-    range = new MediaRangeControl(
-        this, player, {ui.horizontalSlider, ui.in_timelabel, ui.out_timelabel, ui.nowtimelabel},
-        task, &task->inTimeMs, &task->outTimeMs);
-
     // A picture is shown by the scene; the player would only draw it once more on top.
-    if (task->mediaType != TaskMediaType::Image)
-        player->setSource(QUrl::fromLocalFile(QString::fromStdString(task->getUrl())));
+    openTransport(transportOf(ui), scene, task, &task->inTimeMs, &task->outTimeMs, !picture);
 
-    connect(ui.tohomepushButton, &QPushButton::clicked, this, &QWidget::close);
     init_SR01_model_selection_name();
     init_Video_image_OutType();
-
     connect(ui.zoom_in_pushButton, &QPushButton::clicked, this, [this] { zoom(1.2); });
     connect(ui.zoom_out_pushButton, &QPushButton::clicked, this, [this] { zoom(0.8); });
-    connect(ui.pushButton_2, &QPushButton::clicked, this, &SR_editQtWidgets::play);
-    connect(ui.setInTimetoolButton, &QPushButton::clicked, this, &SR_editQtWidgets::setInTime);
-    connect(ui.setOutTimetoolButton, &QPushButton::clicked, this, &SR_editQtWidgets::setOutTime);
-    connect(ui.LtoolButton, &QPushButton::clicked, this, &SR_editQtWidgets::L_Play);
-    connect(ui.JtoolButton, &QPushButton::clicked, this, &SR_editQtWidgets::J_Play);
-
-    setFocus();
-    if (task->mediaType != TaskMediaType::Image)
-        player->play();
+    startPlayback(!picture);
 }
 
 void SR_editQtWidgets::init_SR01_model_selection_name()
@@ -226,96 +184,27 @@ void SR_editQtWidgets::init_Video_image_OutType()
 
 void SR_editQtWidgets::set_default_Models_Type_list() {}
 
-void SR_editQtWidgets::setInTime()
-{
-    if (range)
-        range->setInTime();
-}
-
-void SR_editQtWidgets::setOutTime()
-{
-    if (range)
-        range->setOutTime();
-}
-
-void SR_editQtWidgets::play()
-{
-    if (range)
-        range->play();
-}
-
-void SR_editQtWidgets::J_Play()
-{
-    if (range)
-        range->J_Play();
-}
-
-void SR_editQtWidgets::L_Play()
-{
-    if (range)
-        range->L_Play();
-}
-
 void SR_editQtWidgets::zoom(double factor)
 {
     ui.graphicsView->scale(factor, factor);
     ui.graphicsView->centerOn(0, 0);
 }
 
-void SR_editQtWidgets::keyPressEvent(QKeyEvent *event)
+bool SR_editQtWidgets::handleEditorKey(QKeyEvent *event)
 {
-    if (range && range->handleKey(event))
-        return;
     switch (event->key()) {
     case Qt::Key_Minus:
         zoom(0.8);
-        break;
+        return true;
     case Qt::Key_Equal:
         zoom(1.2);
-        break;
+        return true;
     default:
-        QWidget::keyPressEvent(event);
+        return false;
     }
 }
 
-void SR_editQtWidgets::resizeEvent(QResizeEvent *event)
+void SR_editQtWidgets::taskClosed()
 {
-    QWidget::resizeEvent(event);
-    if (videoItem)
-        videoItem->setSize(QSizeF(ui.graphicsView->size() - QSize(2, 2)));
-}
-
-void SR_editQtWidgets::closeEvent(QCloseEvent *event)
-{
-    qDebug() << "close";
-    delete range;
-    range = nullptr;
-    delete player;
-    player = nullptr;
     mytask = nullptr;
-    emit closeSig();
-    event->accept();
-}
-
-void SR_editQtWidgets::openFile()
-{
-    const QStringList movies = QStandardPaths::standardLocations(QStandardPaths::MoviesLocation);
-    const QString start = movies.isEmpty() ? QDir::homePath() : movies.first();
-    const QList<QUrl> urls =
-        QFileDialog::getOpenFileUrls(this, QString(), QUrl::fromLocalFile(start));
-    if (!urls.isEmpty())
-        load(urls.first());
-}
-
-void SR_editQtWidgets::load(const QUrl &url)
-{
-    if (!player)
-        return;
-    player->setSource(url);
-    qDebug() << "loadvideo" << url;
-}
-
-bool SR_editQtWidgets::isPlayerAvailable() const
-{
-    return player && player->isAvailable();
 }

@@ -2,7 +2,6 @@
 #include "AVS_TaskCustomItem.h"
 #include "FileRevealer.h"
 #include "Globals.h"
-#include "QProgressIndicator.h"
 #include "TaskListWidgetsClass.h"
 #include "TaskQListWidget.h"
 #include "TestFixtures.h"
@@ -10,14 +9,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -68,22 +63,6 @@ private:
     QTimer m_timer;
     QPointer<QMessageBox> m_last;
 };
-
-QList<int> childProcesses()
-{
-    QList<int> pids;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(tasks.filePath(tid + "/children"));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &pid : file.readAll().split(' ')) {
-            if (!pid.trimmed().isEmpty())
-                pids << pid.trimmed().toInt();
-        }
-    }
-    return pids;
-}
 
 QString states(const TaskListWidgetsClass &page)
 {
@@ -155,69 +134,6 @@ private slots:
             QFile::remove(QDir(m_out).filePath(name));
     }
 
-    // A drop of a playable file, a text file, a URL that is not local and a folder: one task,
-    // the last row current, one warning that lists only the text file.
-    void dropAddsPlayableFilesAndListsRefusedOnes()
-    {
-        const QString text = m_dir.filePath("notes.txt");
-        QFile file(text);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not media\n");
-        file.close();
-        const QString folder = m_dir.filePath("folder");
-        QVERIFY(QDir().mkpath(folder));
-        TestFixtures::makeWav(folder, "inside.wav", 0.5);
-
-        TaskListWidgetsClass page;
-        auto *dragArea = page.findChild<QWidget *>("Drag_ui_widget");
-        QVERIFY(!dragArea->isHidden());
-        QVERIFY(page.list()->isHidden());
-
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(m_wav), QUrl::fromLocalFile(text),
-                      QUrl("https://example.com/remote.wav"), QUrl::fromLocalFile(folder)});
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&page, &enter);
-        QVERIFY(enter.isAccepted());
-
-        BoxAnswerer boxes;
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&page, &drop);
-
-        QCOMPARE(page.tasks.size(), size_t(1));
-        const AVS_Task &task = *page.tasks[0];
-        QCOMPARE(QString::fromStdString(task.getUrl()), m_wav);
-        QCOMPARE(task.modelTypes, (std::vector<AVS_MDXNet_Models_Type>{Instrumental, Vocals}));
-        QCOMPARE(page.list()->count(), 1);
-        QCOMPARE(page.list()->currentRow(), 0);
-        QCOMPARE(boxes.texts, QStringList{text + "\n"});
-        QCOMPARE(boxes.titles, QStringList{"以下文件不能导入"});
-        QVERIFY(dragArea->isHidden());
-        QVERIFY(!page.list()->isHidden());
-
-        // A drop on the list reaches the page.
-        QMimeData again;
-        again.setUrls({QUrl::fromLocalFile(m_wav)});
-        QWidget *viewport = page.list()->viewport();
-        QDragEnterEvent onList(QPoint(5, 5), Qt::CopyAction, &again, Qt::LeftButton,
-                               Qt::NoModifier);
-        QApplication::sendEvent(viewport, &onList);
-        QVERIFY(onList.isAccepted());
-        QDropEvent dropOnList(QPointF(5, 5), Qt::CopyAction, &again, Qt::LeftButton,
-                              Qt::NoModifier);
-        QApplication::sendEvent(viewport, &dropOnList);
-        QCOMPARE(page.tasks.size(), size_t(2));
-        QCOMPARE(page.list()->currentRow(), 1);
-
-        // Only URLs without a local file: nothing added and no box.
-        QMimeData remote;
-        remote.setUrls({QUrl("https://example.com/a.wav")});
-        QDropEvent second(QPointF(5, 5), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&page, &second);
-        QCOMPARE(page.tasks.size(), size_t(2));
-        QCOMPARE(boxes.texts.size(), 1);
-    }
-
     // Start with both tiny models: every stem is written and the rows show Finished.
     void startSeparatesBothStems()
     {
@@ -256,28 +172,6 @@ private slots:
         QCOMPARE(QString::fromStdString(page->tasks[1]->getOutInfo()),
                  QString("错误!开始时间必须早于结束时间"));
         QVERIFY(page->tasks[0]->getOutFiles().empty());
-    }
-
-    // Stop during a slow run: the spinner shows until the run has ended, and the tasks not yet
-    // reached stay Waiting.
-    void stopDuringASlowRun()
-    {
-        useModels(model("heavy", 256, 16, {"40"}));
-        const QString longer = TestFixtures::makeWav(m_dir.path(), "long.wav", 6.0);
-        auto page = pageWith({longer, m_wav, m_wav});
-        auto *spinner = page->findChild<QProgressIndicator *>("Cancel_pIndicator");
-        page->stop(); // idle: nothing happens
-        QVERIFY(spinner->isHidden());
-
-        page->run();
-        QTRY_VERIFY_WITH_TIMEOUT(page->tasks[0]->getProgress() > 0.05, 30000);
-        page->stop();
-        QVERIFY(page->isStopping());
-        QVERIFY(!spinner->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning(), 30000);
-        QVERIFY(spinner->isHidden());
-        const QString result = states(*page);
-        QVERIFY2(result == "CWW" || result == "FWW", qPrintable(result));
     }
 
     // During a run the task in hand can be neither deleted nor reset; a Waiting one can.
@@ -333,25 +227,6 @@ private slots:
         QCOMPARE(list->currentRow(), 2);
     }
 
-    // Destroying the page during a run returns at once and leaves no child process.
-    void destroyingThePageDuringARun()
-    {
-        useModels(model("identity", 256, 256));
-        qputenv("MIRAVO_FFMPEG", QByteArray(MIRAVO_SOURCE_DIR "/tools/fake_ffmpeg/fake-ffmpeg.sh"));
-        qputenv("FAKE_FFMPEG_SLEEP", "30");
-        auto page = pageWith({m_wav, m_wav});
-        std::weak_ptr<AVS_Task> first = page->tasks[0];
-        page->run();
-        QTRY_VERIFY_WITH_TIMEOUT(!childProcesses().isEmpty(), 30000);
-
-        QElapsedTimer clock;
-        clock.start();
-        page.reset();
-        QVERIFY(clock.elapsed() < 10000);
-        QVERIFY(first.expired());
-        QTRY_VERIFY_WITH_TIMEOUT(childProcesses().isEmpty(), 5000);
-    }
-
     // First Start without models: the two boxes, no run; "去设置" hands over the engine.
     void firstStartWithoutModels()
     {
@@ -380,25 +255,6 @@ private slots:
         // The gear button asks for the settings too.
         page->findChild<QPushButton *>("avs_setuppushButton")->click();
         QCOMPARE(toSettings.count(), 3);
-    }
-
-    // Delete key and "-" delete the selected tasks; the last deletion shows the drop area.
-    void deleteKeyAndButton()
-    {
-        auto page = pageWith({m_wav, m_wav, m_wav});
-        TaskQListWidget *list = page->list();
-        select(list, 1);
-        QTest::keyClick(page.get(), Qt::Key_Delete);
-        QCOMPARE(page->tasks.size(), size_t(2));
-        QCOMPARE(list->count(), 2);
-        QCOMPARE(list->currentRow(), 1);
-
-        list->selectAll();
-        page->findChild<QPushButton *>("delpushButton")->click();
-        QVERIFY(page->tasks.empty());
-        QCOMPARE(list->count(), 0);
-        QVERIFY(list->isHidden());
-        QVERIFY(!page->findChild<QWidget *>("Drag_ui_widget")->isHidden());
     }
 
     // The menu of the selected rows: none without a selection; the reveal of the output files

@@ -115,7 +115,7 @@ private slots:
         QTest::newRow("runtime error on the second")
             << "WWW" << QStringList{"ok", "error", "ok"} << "FEF" << 3 << "engine failed";
         QTest::newRow("unknown exception on the second")
-            << "WWW" << QStringList{"ok", "other", "ok"} << "FEF" << 3 << "unknown error";
+            << "WWW" << QStringList{"ok", "other", "ok"} << "FEF" << 3 << "未知错误";
         QTest::newRow("only Waiting tasks are taken")
             << "FCEW" << QStringList{"ok", "ok", "ok", "ok"} << "FCEF" << 1 << "";
         QTest::newRow("empty list") << "" << QStringList{} << "" << 0 << "";

@@ -349,11 +349,11 @@ void TestSrEditor::editorsBelongToTheirTask()
     list.reloadData();
 
     list.rowWidget(0)->openEditWin();
-    QPointer<SR_editQtWidgets> editor = list.rowWidget(0)->editor;
+    QPointer<SR_editQtWidgets> editor = qobject_cast<SR_editQtWidgets *>(list.rowWidget(0)->editor);
     QVERIFY(editor);
     list.rowWidget(0)->openEditWin(); // the same editor, raised
-    QCOMPARE(list.rowWidget(0)->editor, editor.data());
-    QCOMPARE(list.editors->count(), 1);
+    QCOMPARE(list.rowWidget(0)->editor.data(), editor.data());
+    QCOMPARE(list.editors().count(), 1);
 
     // A rebuild of the rows keeps the editor; closing it redraws the task's current row.
     list.reloadData();
@@ -362,11 +362,11 @@ void TestSrEditor::editorsBelongToTheirTask()
     QCOMPARE(child<QLabel>(list.rowWidget(0), "info_label")->text().contains("out type: jpg"),
              true);
     QTRY_VERIFY(editor.isNull());
-    QCOMPARE(list.editors->count(), 0);
+    QCOMPARE(list.editors().count(), 0);
 
     // Deleting a task closes its editor first.
     list.rowWidget(1)->openEditWin();
-    editor = list.rowWidget(1)->editor;
+    editor = qobject_cast<SR_editQtWidgets *>(list.rowWidget(1)->editor);
     list.setCurrentRow(1);
     list.del();
     QCOMPARE(tasks.size(), size_t(1));

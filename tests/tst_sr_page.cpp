@@ -1,12 +1,9 @@
 #include "BoxCatcher.h"
 #include "Globals.h"
-#include "QProgressIndicator.h"
 #include "SR_Task.h"
 #include "SR_TaskCustomItem.h"
 #include "SR_TaskListUI_main.h"
 #include "SR_TaskQListWidget.h"
-#include "SR_editQtWidgets.h"
-#include "TaskRunGuard.h"
 #include "TestFixtures.h"
 
 #include <QAbstractButton>
@@ -25,8 +22,6 @@
 #include <QUrl>
 #include <QtTest>
 
-#include <cerrno>
-#include <csignal>
 
 namespace {
 
@@ -63,12 +58,8 @@ private slots:
     void dropAddsFilesAndListsTheRefused();
     void modelCheckMarksTasksWithoutTheirModel();
     void startRunsTasksToTheOutputFolder();
-    void stopEndsTheRunWithTheSpinner();
     void startDuringARunOnlyChecksModels();
-    void runningTaskCannotBeDeletedOrReset();
-    void deleteKeyAndDropArea();
     void outputFolderIsMadeOrRefused();
-    void destroyingThePageDuringARunLeavesNoChild();
 
 private:
     QString makeImage(const QString &name, int width = 32, int height = 18)
@@ -226,25 +217,6 @@ void TestSrPage::startRunsTasksToTheOutputFolder()
     QCOMPARE(row->findChild<QLabel *>("state_label")->text(), QString("完成"));
 }
 
-void TestSrPage::stopEndsTheRunWithTheSpinner()
-{
-    qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "300");
-    SR_TaskListUI_main page;
-    page.show();
-    addFiles(page, {makeImage("a.png"), makeImage("b.png")});
-    // Stop without a run does nothing.
-    page.findChild<QPushButton *>("stoppushButton")->click();
-    QVERIFY(page.findChild<QProgressIndicator *>("Cancel_pIndicator")->isHidden());
-
-    page.findChild<QPushButton *>("runpushButton")->click();
-    QTRY_COMPARE(stateLetters(page.tasks), QString("SW"));
-    page.findChild<QPushButton *>("stoppushButton")->click();
-    QVERIFY(page.findChild<QProgressIndicator *>("Cancel_pIndicator")->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 10000);
-    QVERIFY(page.findChild<QProgressIndicator *>("Cancel_pIndicator")->isHidden());
-    QCOMPARE(stateLetters(page.tasks), QString("CW"));
-}
-
 void TestSrPage::startDuringARunOnlyChecksModels()
 {
     qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "200");
@@ -265,63 +237,6 @@ void TestSrPage::startDuringARunOnlyChecksModels()
     QCOMPARE(page.tasks[2]->getState(), int(TaskState::Error));
     QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 20000);
     QCOMPARE(stateLetters(page.tasks), QString("FFE"));
-}
-
-void TestSrPage::runningTaskCannotBeDeletedOrReset()
-{
-    qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "300");
-    SR_TaskListUI_main page;
-    addFiles(page, {makeImage("a.png"), makeImage("b.png"), makeImage("c.png")});
-    const std::shared_ptr<SR_Task> third = page.tasks[2];
-    SR_TaskQListWidget *list = page.findChild<SR_TaskQListWidget *>("listWidget");
-
-    page.findChild<QPushButton *>("runpushButton")->click();
-    QTRY_COMPARE(page.tasks[0]->getState(), int(TaskState::Start));
-    {
-        BoxCatcher catcher;
-        list->setCurrentRow(0);
-        page.findChild<QPushButton *>("delpushButton")->click();
-        list->resetObj(0);
-        QCOMPARE(catcher.texts(),
-                 QStringList({TaskRunGuard::refusalText(), TaskRunGuard::refusalText()}));
-    }
-    QCOMPARE(page.tasks.size(), size_t(3));
-    QCOMPARE(page.tasks[0]->getState(), int(TaskState::Start));
-
-    // A Waiting task goes, and the running loop passes it over; a task added meanwhile waits
-    // for the next Start.
-    list->setCurrentRow(2);
-    page.findChild<QPushButton *>("delpushButton")->click();
-    QCOMPARE(page.tasks.size(), size_t(2));
-    addFiles(page, {makeImage("d.png")});
-    QCOMPARE(page.tasks.size(), size_t(3));
-    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 20000);
-    QCOMPARE(stateLetters(page.tasks), QString("FFW"));
-    QCOMPARE(third->getState(), int(TaskState::Cancel));
-    QVERIFY(!QFile::exists(QDir(m_out).filePath("c.png")));
-}
-
-void TestSrPage::deleteKeyAndDropArea()
-{
-    SR_TaskListUI_main page;
-    page.show();
-    addFiles(page, {makeImage("a.png"), makeImage("b.png")});
-    QVERIFY(page.findChild<QWidget *>("Drag_ui_widget")->isHidden());
-
-    // From the focused list the key reaches the page.
-    auto *list = page.findChild<SR_TaskQListWidget *>("listWidget");
-    list->setCurrentRow(0);
-    QTest::keyClick(list, Qt::Key_Delete);
-    QCOMPARE(page.tasks.size(), size_t(1));
-    QCOMPARE(page.tasks[0]->getName(), std::string("b"));
-    QVERIFY(page.findChild<QWidget *>("Drag_ui_widget")->isHidden());
-
-    page.findChild<SR_TaskQListWidget *>("listWidget")->setCurrentRow(0);
-    QTest::keyClick(&page, Qt::Key_Delete);
-    QVERIFY(page.tasks.empty());
-    QCOMPARE(page.findChild<SR_TaskQListWidget *>("listWidget")->count(), 0);
-    QVERIFY(page.findChild<QWidget *>("Drag_ui_widget")->isVisible());
-    QVERIFY(page.findChild<SR_TaskQListWidget *>("listWidget")->isHidden());
 }
 
 void TestSrPage::outputFolderIsMadeOrRefused()
@@ -348,31 +263,6 @@ void TestSrPage::outputFolderIsMadeOrRefused()
     QCOMPARE(catcher.texts(), QStringList{"输出文件夹不能写入:\n" + m_out});
     QVERIFY(!page.isRunning());
     QCOMPARE(page.tasks[0]->getState(), int(TaskState::Waiting));
-}
-
-void TestSrPage::destroyingThePageDuringARunLeavesNoChild()
-{
-    qputenv("MIRAVO_FAKE_UPSCALER_HANG", "1");
-    auto page = std::make_unique<SR_TaskListUI_main>();
-    addFiles(*page, {makeImage("a.png")});
-    const std::shared_ptr<SR_Task> held = page->tasks[0];
-    auto *list = page->findChild<SR_TaskQListWidget *>("listWidget");
-    list->rowWidget(0)->openEditWin();
-    const QPointer<SR_editQtWidgets> editor = list->rowWidget(0)->editor;
-    QVERIFY(editor);
-    page->findChild<QPushButton *>("runpushButton")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_log), 10000);
-    QFile file(m_log);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray firstLine = file.readLine().trimmed();
-    QVERIFY(firstLine.startsWith("pid "));
-    const pid_t pid = pid_t(firstLine.mid(4).toLongLong());
-
-    page.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(editor.isNull());
-    QCOMPARE(held->getState(), int(TaskState::Cancel));
-    QVERIFY(::kill(pid, 0) == -1 && errno == ESRCH);
 }
 
 QTEST_MAIN(TestSrPage)

@@ -382,14 +382,6 @@ No need to load load...</translation>
         <translation>start</translation>
     </message>
     <message>
-        <source>选择视频文件</source>
-        <translation>Select a document</translation>
-    </message>
-    <message>
-        <source>选择默认保存目录</source>
-        <translation>Select the default save directory</translation>
-    </message>
-    <message>
         <source>模型文件没有找到</source>
         <translation>model file not found</translation>
     </message>
@@ -401,83 +393,12 @@ No need to load load...</translation>
         <source>需要去设置模型文件路径,然后重新添加文件.</source>
         <translation>You need to set the model file path, and then add the file again.</translation>
     </message>
-    <message>
-        <source>去设置</source>
-        <translation>to settings</translation>
-    </message>
-    <message>
-        <source>以下文件不能导入</source>
-        <translation>The following files cannot be imported</translation>
-    </message>
-    <message>
-        <source>警告</source>
-        <translation>warning</translation>
-    </message>
-    <message>
-        <source>文件已经存在 是否覆盖</source>
-        <translation>The file already exists whether to overwrite</translation>
-    </message>
-    <message>
-        <source>覆盖</source>
-        <translation>cover</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>成功：</source>
-        <translation>success:</translation>
-    </message>
-    <message>
-        <source>失败:</source>
-        <translation>fail:</translation>
-    </message>
-    <message>
-        <source>导出统计</source>
-        <translation>export statistics</translation>
-    </message>
-    <message>
-        <source>显示输出文件夹</source>
-        <translation>show output folder</translation>
-    </message>
-    <message>
-        <source>关闭</source>
-        <translation>close</translation>
-    </message>
 </context>
 <context>
-    <name>SR_TaskProcessor_QT</name>
+    <name>TaskWorker</name>
     <message>
         <source>未知错误</source>
         <translation>Unknown error</translation>
-    </message>
-</context>
-<context>
-    <name>SR_TaskQListWidget</name>
-    <message>
-        <source>显示源文件</source>
-        <translation>show source file</translation>
-    </message>
-    <message>
-        <source>显示输出文件</source>
-        <translation>show output file</translation>
-    </message>
-    <message>
-        <source>打开编辑器</source>
-        <translation>open editor</translation>
-    </message>
-    <message>
-        <source>重置</source>
-        <translation>reset</translation>
-    </message>
-    <message>
-        <source>仅重置状态</source>
-        <translation>reset state only</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>delete</translation>
     </message>
 </context>
 <context>
@@ -766,22 +687,6 @@ p, li { white-space: pre-wrap; }
         <translation>start</translation>
     </message>
     <message>
-        <source>选择默认保存目录</source>
-        <translation>Select the default save directory</translation>
-    </message>
-    <message>
-        <source>选择视频文件</source>
-        <translation>Select a document</translation>
-    </message>
-    <message>
-        <source>以下文件不能导入</source>
-        <translation>The following files cannot be imported</translation>
-    </message>
-    <message>
-        <source>去设置</source>
-        <translation>to settings</translation>
-    </message>
-    <message>
         <source>instrumental模型加载失败.
 </source>
         <translation>The instrumental model failed to load.
@@ -808,6 +713,25 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>错误!开始时间必须早于结束时间</source>
         <translation>Error! The start time must be before the end time</translation>
+    </message>
+</context>
+<context>
+    <name>TaskPage</name>
+    <message>
+        <source>选择默认保存目录</source>
+        <translation>Select the default save directory</translation>
+    </message>
+    <message>
+        <source>选择视频文件</source>
+        <translation>Select a document</translation>
+    </message>
+    <message>
+        <source>以下文件不能导入</source>
+        <translation>The following files cannot be imported</translation>
+    </message>
+    <message>
+        <source>去设置</source>
+        <translation>to settings</translation>
     </message>
     <message>
         <source>警告</source>
@@ -858,7 +782,7 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
-    <name>TaskQListWidget</name>
+    <name>TaskListView</name>
     <message>
         <source>显示源文件</source>
         <translation>show source file</translation>

@@ -1,0 +1,449 @@
+#include "BoxCatcher.h"
+#include "DropFiles.h"
+#include "Globals.h"
+#include "QProgressIndicator.h"
+#include "SR_Task.h"
+#include "SR_TaskListUI_main.h"
+#include "SR_TaskProcessingStrategy.h"
+#include "TaskCustomItem.h"
+#include "TaskListWidgetsClass.h"
+#include "TaskRunGuard.h"
+#include "TaskWorker.h"
+#include "TestFixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QList<int> childProcesses()
+{
+    QList<int> pids;
+    const QDir threads(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : threads.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(threads.filePath(tid + "/children"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &pid : file.readAll().split(' ')) {
+            if (!pid.trimmed().isEmpty())
+                pids << pid.trimmed().toInt();
+        }
+    }
+    return pids;
+}
+
+// One tool page as the shared cases see it.
+struct Tool
+{
+    std::function<TaskPage *()> make;
+    // A file the page accepts, made in dir.
+    std::function<QString(const QString &dir, const QString &name)> media;
+    // Makes the next run's first task take long (and keep a child process) or never end.
+    std::function<void()> slow;
+    std::function<void()> hang;
+};
+
+TaskListView *listOf(TaskPage &page)
+{
+    return page.findChild<TaskListView *>("listWidget");
+}
+
+TaskBasis *taskAt(TaskPage &page, int row)
+{
+    TaskCustomItem *item = listOf(page)->rowAt(row);
+    return item ? item->task : nullptr;
+}
+
+QString states(TaskPage &page)
+{
+    QString letters;
+    for (int i = 0; i < listOf(page)->count(); ++i)
+        letters += QLatin1Char(TestFixtures::stateLetter(taskAt(page, i)->getState()));
+    return letters;
+}
+
+void select(TaskListView *list, int row)
+{
+    list->clearSelection();
+    list->item(row)->setSelected(true);
+    list->setCurrentRow(row);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Tool)
+
+// The cases both tool pages share, run against each page with its own media and engine: the
+// audio page with tiny identity models and real or stand-in ffmpeg, the upscaling page with the
+// stand-in upscaler.
+class TestTaskPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void dropListsRefusedFilesAndFolders_data() { tools(); }
+    void dropListsRefusedFilesAndFolders();
+    void startRunsToFinished_data() { tools(); }
+    void startRunsToFinished();
+    void stopLeavesTheRestWaiting_data() { tools(); }
+    void stopLeavesTheRestWaiting();
+    void taskInHandIsNeitherDeletedNorReset_data() { tools(); }
+    void taskInHandIsNeitherDeletedNorReset();
+    void deleteKeyAndButton_data() { tools(); }
+    void deleteKeyAndButton();
+    void destroyingDuringARunLeavesNoChild_data() { tools(); }
+    void destroyingDuringARunLeavesNoChild();
+    void windowPaintsWhileProbing_data();
+    void windowPaintsWhileProbing();
+
+    void resetRacingTheWorker();
+
+private:
+    void tools();
+
+    QTemporaryDir m_dir;
+    QString m_out;
+    QString m_audioModel;
+};
+
+void TestTaskPages::tools()
+{
+    QTest::addColumn<Tool>("tool");
+    const QString dir = m_dir.path();
+    const QByteArray fakeFfmpeg = MIRAVO_SOURCE_DIR "/tools/fake_ffmpeg/fake-ffmpeg.sh";
+    QTest::newRow("audio") << Tool{[] { return new TaskListWidgetsClass; },
+                                   [](const QString &in, const QString &name) {
+                                       return TestFixtures::makeWav(in, name + ".wav", 1.0);
+                                   },
+                                   [fakeFfmpeg] {
+                                       qputenv("MIRAVO_FFMPEG", fakeFfmpeg);
+                                       qputenv("FAKE_FFMPEG_SLEEP", "30");
+                                   },
+                                   [fakeFfmpeg] {
+                                       qputenv("MIRAVO_FFMPEG", fakeFfmpeg);
+                                       qputenv("FAKE_FFMPEG_SLEEP", "600");
+                                   }};
+    QTest::newRow("upscaling") << Tool{[] { return new SR_TaskListUI_main; },
+                                       [](const QString &in, const QString &name) {
+                                           return TestFixtures::makeImage(in, name + ".png", 32,
+                                                                          18);
+                                       },
+                                       [] { qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "2000"); },
+                                       [] { qputenv("MIRAVO_FAKE_UPSCALER_HANG", "1"); }};
+}
+
+void TestTaskPages::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_out = m_dir.filePath("out");
+    QVERIFY(QDir().mkpath(m_out));
+    m_audioModel = TestFixtures::makeOnnxModel(m_dir.path(), "identity.onnx", "identity", 256, 256);
+    QVERIFY(!m_audioModel.isEmpty());
+}
+
+void TestTaskPages::init()
+{
+    QSettings settings(ORGANIZATION_Name, APPLICATION_Name);
+    settings.clear();
+    settings.setValue("avs_info/avs_outpath", m_out);
+    settings.setValue("sr_info/sr_outpath", m_out);
+    settings.setValue(QSettings_KEY_AVS_Instrumental_selection_name, m_audioModel);
+    settings.setValue(QSettings_KEY_AVS_Vocals_selection_name, m_audioModel);
+    settings.setValue(QSettings_KEY_SR_model_save_path,
+                      TestFixtures::makeFakeUpscalerModel(m_dir.filePath("models"), "m"));
+    settings.setValue(QSettings_KEY_SR01_selection_model_name, "m");
+    qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toLocal8Bit());
+}
+
+void TestTaskPages::cleanup()
+{
+    for (const char *name : {"MIRAVO_FFMPEG", "FAKE_FFMPEG_SLEEP", "MIRAVO_FAKE_UPSCALER_DELAY_MS",
+                             "MIRAVO_FAKE_UPSCALER_HANG"})
+        qunsetenv(name);
+    QDir(m_out).removeRecursively();
+    QDir().mkpath(m_out);
+}
+
+// A drop of a file the page takes, a text file, a folder and a URL that is not local: one
+// task, one warning that lists the text file and the folder.
+void TestTaskPages::dropListsRefusedFilesAndFolders()
+{
+    QFETCH(Tool, tool);
+    const QString good = tool.media(m_dir.path(), "good");
+    const QString text = m_dir.filePath("notes.txt");
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not media\n");
+    file.close();
+    const QString folder = m_dir.filePath("folder");
+    QVERIFY(QDir().mkpath(folder));
+    tool.media(folder, "inside");
+
+    std::unique_ptr<TaskPage> page(tool.make());
+    page->show();
+    auto *dropArea = page->findChild<QWidget *>("Drag_ui_widget");
+    QVERIFY(dropArea->isVisible());
+
+    BoxCatcher boxes;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(good), QUrl::fromLocalFile(text), QUrl::fromLocalFile(folder),
+                  QUrl("https://example.com/remote.wav")});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page.get(), &drop);
+
+    QCOMPARE(listOf(*page)->count(), 1);
+    QCOMPARE(QString::fromStdString(taskAt(*page, 0)->getUrl()), good);
+    QCOMPARE(boxes.texts(), QStringList{text + "\n" + folder + "\n"});
+    QCOMPARE(boxes.boxes.value(0).title, QString("以下文件不能导入"));
+    QVERIFY(dropArea->isHidden());
+    QVERIFY(listOf(*page)->isVisible());
+
+    // A drop on the list reaches the page; the new row becomes current.
+    dropFiles(listOf(*page)->viewport(), {good});
+    QCOMPARE(listOf(*page)->count(), 2);
+    QCOMPARE(listOf(*page)->currentRow(), 1);
+}
+
+void TestTaskPages::startRunsToFinished()
+{
+    QFETCH(Tool, tool);
+    std::unique_ptr<TaskPage> page(tool.make());
+    // An empty page starts and completes at once.
+    page->findChild<QPushButton *>("runpushButton")->click();
+    QTRY_VERIFY(!page->isRunning());
+
+    page->add_to_obj({tool.media(m_dir.path(), "one"), tool.media(m_dir.path(), "two")});
+    page->findChild<QPushButton *>("runpushButton")->click();
+    QVERIFY(page->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning(), 60000);
+    QCOMPARE(states(*page), QString("FF"));
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<std::string> outputs = taskAt(*page, i)->getOutFiles();
+        QVERIFY(!outputs.empty());
+        for (const std::string &output : outputs) {
+            QVERIFY(QFile::exists(QString::fromStdString(output)));
+            QVERIFY(QString::fromStdString(output).startsWith(m_out + "/"));
+        }
+    }
+    QCOMPARE(listOf(*page)->rowAt(1)->findChild<QLabel *>("state_label")->text(), QString("完成"));
+}
+
+// Stop: the spinner shows until the run has ended, the task in hand is cancelled and the tasks
+// not yet reached stay Waiting.
+void TestTaskPages::stopLeavesTheRestWaiting()
+{
+    QFETCH(Tool, tool);
+    tool.slow();
+    std::unique_ptr<TaskPage> page(tool.make());
+    page->show();
+    page->add_to_obj({tool.media(m_dir.path(), "a"), tool.media(m_dir.path(), "b"),
+                      tool.media(m_dir.path(), "c")});
+    auto *spinner = page->findChild<QProgressIndicator *>("Cancel_pIndicator");
+    page->findChild<QPushButton *>("stoppushButton")->click(); // idle: nothing happens
+    QVERIFY(spinner->isHidden());
+
+    page->findChild<QPushButton *>("runpushButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!childProcesses().isEmpty() && states(*page) == "SWW", 30000);
+    page->findChild<QPushButton *>("stoppushButton")->click();
+    QVERIFY(page->isStopping());
+    QVERIFY(spinner->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning(), 30000);
+    QVERIFY(spinner->isHidden());
+    QCOMPARE(states(*page), QString("CWW"));
+}
+
+// During a run the task in hand can be neither deleted nor reset; a Waiting one can be deleted
+// (the run passes it over), and files added meanwhile wait for the next Start.
+void TestTaskPages::taskInHandIsNeitherDeletedNorReset()
+{
+    QFETCH(Tool, tool);
+    tool.slow();
+    std::unique_ptr<TaskPage> page(tool.make());
+    page->add_to_obj({tool.media(m_dir.path(), "a"), tool.media(m_dir.path(), "b"),
+                      tool.media(m_dir.path(), "c")});
+    TaskListView *list = listOf(*page);
+    page->run();
+    QTRY_VERIFY_WITH_TIMEOUT(taskAt(*page, 0)->getState() == TaskState::Start, 30000);
+    TaskBasis *inHand = taskAt(*page, 0);
+    {
+        BoxCatcher boxes;
+        select(list, 0);
+        page->findChild<QPushButton *>("delpushButton")->click();
+        list->resetObj(0);
+        QCOMPARE(boxes.texts(),
+                 QStringList({TaskRunGuard::refusalText(), TaskRunGuard::refusalText()}));
+    }
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(inHand->getState(), int(TaskState::Start));
+
+    select(list, 2);
+    page->findChild<QPushButton *>("delpushButton")->click();
+    QCOMPARE(list->count(), 2);
+    page->add_to_obj({tool.media(m_dir.path(), "d")});
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(taskAt(*page, 0), inHand);
+    QCOMPARE(taskAt(*page, 2)->getState(), int(TaskState::Waiting));
+
+    page->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning(), 30000);
+    QCOMPARE(states(*page), QString("CWW"));
+}
+
+// The Delete key and "-" delete the selected tasks; the last deletion shows the drop area.
+void TestTaskPages::deleteKeyAndButton()
+{
+    QFETCH(Tool, tool);
+    std::unique_ptr<TaskPage> page(tool.make());
+    page->show();
+    page->add_to_obj({tool.media(m_dir.path(), "a"), tool.media(m_dir.path(), "b"),
+                      tool.media(m_dir.path(), "c")});
+    TaskListView *list = listOf(*page);
+    TaskBasis *last = taskAt(*page, 2);
+    select(list, 1);
+    // From the focused list the key reaches the page.
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(taskAt(*page, 1), last);
+    select(list, 0);
+    QTest::keyClick(page.get(), Qt::Key_Delete);
+    QCOMPARE(list->count(), 1);
+
+    list->selectAll();
+    page->findChild<QPushButton *>("delpushButton")->click();
+    QCOMPARE(list->count(), 0);
+    QVERIFY(list->isHidden());
+    QVERIFY(page->findChild<QWidget *>("Drag_ui_widget")->isVisible());
+}
+
+// Destroying the page during a run returns soon, closes the editor, cancels the task in hand
+// and leaves no child process.
+void TestTaskPages::destroyingDuringARunLeavesNoChild()
+{
+    QFETCH(Tool, tool);
+    tool.hang();
+    std::unique_ptr<TaskPage> page(tool.make());
+    page->add_to_obj({tool.media(m_dir.path(), "a"), tool.media(m_dir.path(), "b")});
+    listOf(*page)->rowAt(0)->openEditWin();
+    const QPointer<QWidget> editor = listOf(*page)->rowAt(0)->editor.data();
+    QVERIFY(editor);
+    page->run();
+    QTRY_VERIFY_WITH_TIMEOUT(!childProcesses().isEmpty(), 30000);
+
+    QElapsedTimer clock;
+    clock.start();
+    page.reset();
+    QVERIFY(clock.elapsed() < 10000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(editor.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(childProcesses().isEmpty(), 5000);
+}
+
+void TestTaskPages::windowPaintsWhileProbing_data()
+{
+    tools();
+}
+
+// Adding many short videos: the probes keep the window painting (a timer on the GUI thread
+// keeps firing), and every video becomes a task.
+void TestTaskPages::windowPaintsWhileProbing()
+{
+    QFETCH(Tool, tool);
+    const int files = QByteArray(QTest::currentDataTag()) == "upscaling" ? 100 : 20;
+    const QString folder = m_dir.filePath(QString("videos-") + QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(folder));
+    const QString first = TestFixtures::makeVideo(folder, "v0.mp4", 0.2);
+    QStringList paths{first};
+    for (int i = 1; i < files; ++i) {
+        paths << folder + QString("/v%1.mp4").arg(i);
+        QVERIFY(QFile::copy(first, paths.last()));
+    }
+
+    std::unique_ptr<TaskPage> page(tool.make());
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    page->add_to_obj(paths);
+    timer.stop();
+    QCOMPARE(listOf(*page)->count(), files);
+    // A blocked thread fires a repeating timer at most once when it is free again.
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+}
+
+namespace {
+// Reads the range it is handed under the input lock, as the engines do.
+class RangeRecorder : public SR_TaskProcessingStrategy
+{
+public:
+    void processTask(TaskBasis &basis) override
+    {
+        auto &task = static_cast<SR_Task &>(basis);
+        {
+            const auto lock = task.lockInputs();
+            if (task.inTimeMs != 0 || task.outTimeMs != task.durationMs)
+                oldRanges.fetch_add(1);
+        }
+        runs.fetch_add(1);
+        task.set_stateFinished();
+    }
+    std::atomic<int> oldRanges{0};
+    std::atomic<int> runs{0};
+};
+} // namespace
+
+// A worker claiming a task while the list resets it runs it with the new range, never the old.
+void TestTaskPages::resetRacingTheWorker()
+{
+    auto task = std::make_shared<SR_Task>();
+    task->durationMs = 1000;
+    task->set_stateWaiting();
+    task->state.store(TaskState::Finished);
+    const SR_TaskList list{task};
+    RangeRecorder engine;
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        while (!done.load())
+            TaskWorker::processWith(&engine, list);
+    }));
+    worker->start();
+
+    const int rounds = 2000;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        while (task->getState() != TaskState::Finished && clock.elapsed() < 10000)
+            QThread::yieldCurrentThread();
+        QCOMPARE(task->getState(), int(TaskState::Finished));
+        task->inTimeMs = 100;
+        task->outTimeMs = 200;
+        QVERIFY(TaskListOf<SR_Task>::reset(*task, 0));
+    }
+    QTRY_COMPARE(engine.runs.load(), rounds);
+    done.store(true);
+    worker->wait();
+    QCOMPARE(engine.oldRanges.load(), 0);
+}
+
+QTEST_MAIN(TestTaskPages)
+#include "tst_task_pages.moc"
