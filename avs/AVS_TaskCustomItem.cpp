@@ -19,7 +19,7 @@ const TaskCustomItem::StateLook looks[] = {
 } // namespace
 
 AVS_TaskCustomItem::AVS_TaskCustomItem(AVS_Task *task, int index, QWidget *)
-    : TaskCustomItem(task, index)
+    : TaskCustomItem(task, index, "AVS_TaskCustomItem", looks)
 {
     reloadData();
 }
@@ -38,16 +38,6 @@ void AVS_TaskCustomItem::showDetails(const TaskBasis &)
         ui->info_label->setText(AVS_Task_QTtool::getShowInfo(t));
     }
     ui->thumbnaillabel->setPixmap(MYIMAGE_ICON->defaultThumbnail);
-}
-
-const char *AVS_TaskCustomItem::stateContext() const
-{
-    return "AVS_TaskCustomItem";
-}
-
-const TaskCustomItem::StateLook *AVS_TaskCustomItem::stateLooks() const
-{
-    return looks;
 }
 
 TaskEditorWindow *AVS_TaskCustomItem::makeEditor(TaskBasis *edited)

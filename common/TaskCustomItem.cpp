@@ -17,11 +17,14 @@ TaskCustomItem::TaskCustomItem(QWidget *parent)
     ui->setupUi(this);
 }
 
-TaskCustomItem::TaskCustomItem(TaskBasis *task, int index)
+TaskCustomItem::TaskCustomItem(TaskBasis *task, int index, const char *context,
+                               const StateLook *looks)
     : QWidget(nullptr)
     , index(index)
     , task(task)
     , ui(new Ui::TaskCustomItem)
+    , m_context(context)
+    , m_looks(looks)
 {
     ui->setupUi(this);
     // Lambdas dispatch virtually, so the subclasses' overrides run.
@@ -74,16 +77,6 @@ void TaskCustomItem::showDetails(const TaskBasis &)
     qDebug() << "继承者自己实现";
 }
 
-const char *TaskCustomItem::stateContext() const
-{
-    return "TaskCustomItem";
-}
-
-const TaskCustomItem::StateLook *TaskCustomItem::stateLooks() const
-{
-    return nullptr;
-}
-
 TaskEditorWindow *TaskCustomItem::makeEditor(TaskBasis *)
 {
     return nullptr;
@@ -91,12 +84,11 @@ TaskEditorWindow *TaskCustomItem::makeEditor(TaskBasis *)
 
 void TaskCustomItem::showState(const TaskBasis &t)
 {
-    const StateLook *looks = stateLooks();
     const int state = t.getState();
-    if (!looks || state < 0 || state >= 6)
+    if (!m_looks || state < 0 || state >= 6)
         return;
-    ui->state_label->setText(QCoreApplication::translate(stateContext(), looks[state].text));
-    ui->state_image_label->setPixmap(MYIMAGE_ICON->*looks[state].dot);
+    ui->state_label->setText(QCoreApplication::translate(m_context, m_looks[state].text));
+    ui->state_image_label->setPixmap(MYIMAGE_ICON->*m_looks[state].dot);
     if (state == TaskState::Start) {
         ui->progressBar->show();
         ui->progressBar->setValue(int(t.getProgress() * 100.0));

@@ -31,7 +31,9 @@ public:
     };
 
     explicit TaskCustomItem(QWidget *parent);
-    TaskCustomItem(TaskBasis *task, int index);
+    // `context` translates the six state texts of `looks` (index = state).
+    TaskCustomItem(TaskBasis *task, int index, const char *context = nullptr,
+                   const StateLook *looks = nullptr);
     ~TaskCustomItem() override;
 
     int index = -1;
@@ -56,12 +58,12 @@ signals:
 protected:
     // The tool's part of a redraw: duration or size, info text, thumbnail.
     virtual void showDetails(const TaskBasis &task);
-    // The translation context and the looks of the six states (index = state).
-    virtual const char *stateContext() const;
-    virtual const StateLook *stateLooks() const;
     // A new editor of the task, its task set, not shown yet.
     virtual TaskEditorWindow *makeEditor(TaskBasis *task);
 
 private:
     void showState(const TaskBasis &task);
+
+    const char *m_context = nullptr;
+    const StateLook *m_looks = nullptr;
 };

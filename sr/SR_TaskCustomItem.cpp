@@ -18,7 +18,7 @@ const TaskCustomItem::StateLook looks[] = {
 } // namespace
 
 SR_TaskCustomItem::SR_TaskCustomItem(SR_Task *task, int index, QWidget *)
-    : TaskCustomItem(task, index)
+    : TaskCustomItem(task, index, "SR_TaskCustomItem", looks)
 {
     reloadData();
 }
@@ -40,16 +40,6 @@ void SR_TaskCustomItem::showDetails(const TaskBasis &)
         t->thumbnail.isNull()
             ? t->thumbnail
             : t->thumbnail.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-}
-
-const char *SR_TaskCustomItem::stateContext() const
-{
-    return "SR_TaskCustomItem";
-}
-
-const TaskCustomItem::StateLook *SR_TaskCustomItem::stateLooks() const
-{
-    return looks;
 }
 
 TaskEditorWindow *SR_TaskCustomItem::makeEditor(TaskBasis *edited)

@@ -16,7 +16,5 @@ public:
 
 protected:
     void showDetails(const TaskBasis &task) override;
-    const char *stateContext() const override;
-    const StateLook *stateLooks() const override;
     TaskEditorWindow *makeEditor(TaskBasis *task) override;
 };
