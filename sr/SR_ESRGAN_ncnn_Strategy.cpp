@@ -25,6 +25,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -65,20 +66,29 @@ QString lastMessage(const QByteArray &errors)
 QImage SR_ESRGAN_ncnn_Strategy::readPicture(const QString &path, bool applyOrientation,
                                             const QSize &scaledTo)
 {
+    // The limit is one value for the whole process, and the model test reads on the GUI thread
+    // while a worker reads: the raise, the read and the restore happen under one lock, so no
+    // reader restores a value another one raised, nor reads under a limit lowered meanwhile.
+    static std::mutex limitLock;
     QImageReader reader(path);
     reader.setAutoTransform(applyOrientation);
     if (scaledTo.isValid())
         reader.setScaledSize(scaledTo);
-    const int previous = QImageReader::allocationLimit();
     const QSize size = reader.size();
+    const std::lock_guard<std::mutex> hold(limitLock);
+    const int previous = QImageReader::allocationLimit();
+    bool raised = false;
     if (previous > 0 && size.isValid()) {
         // 8 bytes a pixel covers the widest format the reader picks (16-bit RGBA).
         const qint64 neededMb = qint64(size.width()) * size.height() * 8 / (1024 * 1024) + 1;
-        if (neededMb > previous)
+        if (neededMb > previous) {
             QImageReader::setAllocationLimit(int(std::min<qint64>(neededMb, INT_MAX)));
+            raised = true;
+        }
     }
     QImage picture = reader.read();
-    QImageReader::setAllocationLimit(previous);
+    if (raised)
+        QImageReader::setAllocationLimit(previous);
     return picture;
 }
 

@@ -56,8 +56,8 @@ public:
     // True when every pixel lies within a small distance of every other, channel by channel.
     static bool isPlain(const QImage &picture, int tolerance = 2);
     // Reads a picture of any size: Qt's allocation limit is raised for this one read when the
-    // picture needs more. scaledTo, when valid, decodes at that size (JPEG decodes scaled,
-    // which is cheap).
+    // picture needs more. Safe from several threads at once. scaledTo, when valid, decodes at
+    // that size (JPEG decodes scaled, which is cheap).
     static QImage readPicture(const QString &path, bool applyOrientation,
                               const QSize &scaledTo = {});
     // The scale of a model in SR_Models_scale_map, 4 for an unknown model.

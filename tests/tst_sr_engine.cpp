@@ -54,6 +54,7 @@ private slots:
     void soundForContainer();
     void blankResult_data();
     void blankResult();
+    void allocationLimitUnderConcurrentReads();
 
 private:
     SR_Task makeTask(int mediaType, const QString &input, const QString &suffix) const;
@@ -920,6 +921,31 @@ void TestSrEngine::blankResult()
         QVERIFY(outputs().isEmpty());
     }
     QVERIFY(engineFoldersGone());
+}
+
+// Qt's allocation limit is one value for the process: readers on two threads (the worker and
+// the GUI thread's model test) must neither leave it raised nor read under a limit the other
+// one has just restored. Under a limit of 1 MB every read of this picture needs a raise.
+void TestSrEngine::allocationLimitUnderConcurrentReads()
+{
+    const QString picture = TestFixtures::makeImage(m_work, "big.png", 800, 600);
+    QVERIFY(!picture.isEmpty());
+    const int original = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    std::atomic<int> failed{0};
+    const auto reader = [&] {
+        for (int i = 0; i < 300; ++i) {
+            if (SR_ESRGAN_ncnn_Strategy::readPicture(picture, false).isNull())
+                ++failed;
+        }
+    };
+    std::thread worker(reader);
+    reader();
+    worker.join();
+    const int after = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(original);
+    QCOMPARE(failed.load(), 0);
+    QCOMPARE(after, 1);
 }
 
 QTEST_GUILESS_MAIN(TestSrEngine)
