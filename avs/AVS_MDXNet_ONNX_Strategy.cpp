@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -586,8 +587,9 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
             return true;
         }
         QFile::remove(target);
+        const QString cause = output.problem();
         task.set_stateError();
-        task.setOutInfo(output.error().toStdString());
+        task.setOutInfo(cause.isEmpty() ? output.error().toStdString() : saveFailure(cause));
         return false;
     }
     // Only the work folder's file is removed: it is ffmpeg's unfinished output for us.
@@ -596,8 +598,20 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
         task.set_stateCancel();
         throw OperationCanceledException("Operation canceled.");
     }
+    // A full disk or a folder that went away is not a failed composition: say which.
+    const QString cause = output.problem(runner->noSpace ? ENOSPC : 0);
+    if (!cause.isEmpty()) {
+        task.set_stateError();
+        task.setOutInfo(saveFailure(cause));
+        return false;
+    }
     failTask(task, QT_TRANSLATE_NOOP("QObject", "错误!视频文件合成失败"));
     return false;
+}
+
+std::string AVS_MDXNet_ONNX_Strategy::saveFailure(const QString &cause)
+{
+    return (QObject::tr("错误!输出文件保存失败") + ", " + cause).toStdString();
 }
 
 bool AVS_MDXNet_ONNX_Strategy::savefile(AVS_Task &task, std::vector<std::vector<double>> &channels,
@@ -623,7 +637,12 @@ bool AVS_MDXNet_ONNX_Strategy::savefile(AVS_Task &task, std::vector<std::vector<
             }
         }
     }
+    const QString cause = output.problem();
     task.set_stateError();
-    task.setOutInfo(output.error().isEmpty() ? "File save failed" : output.error().toStdString());
+    if (!cause.isEmpty())
+        task.setOutInfo(saveFailure(cause));
+    else
+        task.setOutInfo(output.error().isEmpty() ? "File save failed"
+                                                 : output.error().toStdString());
     return false;
 }

@@ -103,6 +103,8 @@ private:
     // output.
     bool writeStem(AVS_Task &task, const AVS_Task &job, OutputFolder &output,
                    std::vector<std::vector<double>> &channels, const std::string &suffix);
+    // The result text of an output that failed for a reason outside ffmpeg (cause names it).
+    static std::string saveFailure(const QString &cause);
     // Stems of the task for the progress share, at least 1.
     size_t stemCount(const AVS_Task &task) const;
 

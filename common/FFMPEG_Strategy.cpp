@@ -113,6 +113,7 @@ bool FFMPEG_Strategy::stopRequested() const
 bool FFMPEG_Strategy::runProcess(QList<QString> args, int mode)
 {
     success = false;
+    noSpace = false;
     canceled = false;
     this->mode = mode;
     m_pendingLine.clear();
@@ -175,7 +176,7 @@ void FFMPEG_Strategy::completeRun(QProcess::ExitStatus status, int exitCode)
         m_pendingLine.clear();
         parseChunk(rest);
     }
-    success = m_outputSeen && status == QProcess::NormalExit && exitCode == 0;
+    success = m_outputSeen && !noSpace && status == QProcess::NormalExit && exitCode == 0;
 }
 
 void FFMPEG_Strategy::parseChunk(const QString &chunk)
@@ -193,6 +194,9 @@ void FFMPEG_Strategy::parseChunk(const QString &chunk)
 
     if (outputPattern.match(chunk).hasMatch())
         m_outputSeen = true;
+    // ffmpeg keeps the C locale, so its words for ENOSPC are always these.
+    if (chunk.contains(QLatin1String("No space left on device")))
+        noSpace = true;
 }
 
 bool FFMPEG_Strategy::loadFile_sync(QString path)

@@ -51,12 +51,16 @@ public:
     QProcess *process;
     QString ffmpegPath;
     qint64 durationMs = 0;
-    bool success = false; // output header seen and a normal exit with code 0
+    // Output header seen, a normal exit with code 0 and no write refused for want of space.
+    bool success = false;
+    // The last run reported "No space left on device": ffmpeg may still exit with 0 then
+    // (a WAV whose trailer could not be written), leaving a cut-off file.
+    bool noSpace = false;
     int mode = -1;
 
-    std::atomic<bool> *stopFlag = nullptr; // not owned; read between wait slices
+    std::atomic<bool> *stopFlag = nullptr;     // not owned; read between wait slices
     std::atomic<bool> *taskStopFlag = nullptr; // not owned; a second flag read the same way
-    bool canceled = false;                 // the last run was stopped
+    bool canceled = false;                     // the last run was stopped
     int probeTimeoutMs = 20000;
 
 signals:

@@ -7,6 +7,7 @@
 #include "SR_Task.h"
 #include "TaskFiles.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -14,13 +15,17 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -43,35 +48,87 @@ int fileCountIn(const QString &path)
     return int(QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
 }
 
-// Qt's reader refuses pictures over 128 MB, and an enlarged photo is often larger: the limit
-// is raised to what this one picture needs, for this one read. scaledTo, when valid, decodes
-// at that size (JPEG decodes scaled, which is cheap).
-QImage readPicture(const QString &path, bool applyOrientation, const QSize &scaledTo = {})
+// The last line of a child's standard error that is not a progress report: what it said
+// before it gave up. Empty when there is none.
+QString lastMessage(const QByteArray &errors)
 {
+    static const QRegularExpression report(QStringLiteral("^\\d+\\.\\d+%$"));
+    const QStringList lines = QString::fromLocal8Bit(errors).split(QRegularExpression("[\r\n]"));
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString text = line->trimmed();
+        if (!text.isEmpty() && !report.match(text).hasMatch())
+            return text;
+    }
+    return {};
+}
+} // namespace
+
+QImage SR_ESRGAN_ncnn_Strategy::readPicture(const QString &path, bool applyOrientation,
+                                            const QSize &scaledTo)
+{
+    // The limit is one value for the whole process, and the model test reads on the GUI thread
+    // while a worker reads: the raise, the read and the restore happen under one lock, so no
+    // reader restores a value another one raised, nor reads under a limit lowered meanwhile.
+    static std::mutex limitLock;
     QImageReader reader(path);
     reader.setAutoTransform(applyOrientation);
     if (scaledTo.isValid())
         reader.setScaledSize(scaledTo);
-    const int previous = QImageReader::allocationLimit();
     const QSize size = reader.size();
+    const std::lock_guard<std::mutex> hold(limitLock);
+    const int previous = QImageReader::allocationLimit();
+    bool raised = false;
     if (previous > 0 && size.isValid()) {
         // 8 bytes a pixel covers the widest format the reader picks (16-bit RGBA).
         const qint64 neededMb = qint64(size.width()) * size.height() * 8 / (1024 * 1024) + 1;
-        if (neededMb > previous)
+        if (neededMb > previous) {
             QImageReader::setAllocationLimit(int(std::min<qint64>(neededMb, INT_MAX)));
+            raised = true;
+        }
     }
     QImage picture = reader.read();
-    QImageReader::setAllocationLimit(previous);
+    if (raised)
+        QImageReader::setAllocationLimit(previous);
     return picture;
 }
 
-bool modelFilesPresent(const QString &modelDir, const QString &modelName)
+QString SR_ESRGAN_ncnn_Strategy::upscalerProblem() const
 {
-    const QDir models(modelDir);
-    return !modelName.isEmpty() && QFileInfo::exists(models.filePath(modelName + ".param")) &&
-           QFileInfo::exists(models.filePath(modelName + ".bin"));
+    if (!QFileInfo(exePath).isFile())
+        return tr("找不到放大程序: %1").arg(exePath);
+    return {};
 }
-} // namespace
+
+QString SR_ESRGAN_ncnn_Strategy::modelProblem(const QString &modelDir, const QString &modelName)
+{
+    if (modelName.isEmpty())
+        return tr("没有选择模型");
+    QStringList missing;
+    for (const char *suffix : {".param", ".bin"}) {
+        const QString path = QDir(modelDir).filePath(modelName + suffix);
+        if (!QFileInfo::exists(path))
+            missing << path;
+    }
+    return missing.isEmpty() ? QString() : tr("模型文件缺失: %1").arg(missing.join(", "));
+}
+
+QString SR_ESRGAN_ncnn_Strategy::startProblem(const QProcess &child) const
+{
+    return tr("放大程序无法启动: %1").arg(exePath) + " (" + child.errorString() + ")";
+}
+
+QString SR_ESRGAN_ncnn_Strategy::exitProblem(const QProcess &child, const QByteArray &errors)
+{
+    QString text;
+    if (child.exitStatus() != QProcess::NormalExit)
+        text = tr("放大程序异常结束");
+    else if (child.exitCode() != 0)
+        text = tr("放大程序出错退出,代码 %1").arg(child.exitCode());
+    else
+        return {};
+    const QString said = lastMessage(errors);
+    return said.isEmpty() ? text : text + " (" + said + ")";
+}
 
 SR_ESRGAN_ncnn_Strategy::SR_ESRGAN_ncnn_Strategy(QObject *parent)
     : QObject(parent)
@@ -270,7 +327,8 @@ void SR_ESRGAN_ncnn_Strategy::processTask(TaskBasis &base)
     m_frameRate.clear();
     m_audioCodec.clear();
     m_sourceVaried = false;
-    m_blank = false;
+    m_cause.clear();
+    m_upscalerErrors.clear();
     ffmpeg->stopFlag = stopFlag;
     current.set_stateStart();
     current.setProgress(0.01);
@@ -318,11 +376,22 @@ void SR_ESRGAN_ncnn_Strategy::processTask(TaskBasis &base)
             current.setOutFiles({placed});
         } else {
             removePartialResult();
-            fail(m_output.error());
+            const QString cause = m_output.problem();
+            if (cause.isEmpty()) {
+                fail(m_output.error());
+            } else {
+                noteCause(cause);
+                failWithCause();
+            }
         }
     } else {
+        if (produced) {
+            // Written, yet nothing there: the folder may have moved away with it.
+            const QString cause = m_output.problem();
+            noteCause(cause.isEmpty() ? tr("放大结果是空文件") : cause);
+        }
         removePartialResult();
-        fail(m_blank ? tr("错误!放大结果是一片纯色,模型可能已损坏") : tr("错误!最后处理失败"));
+        failWithCause();
     }
     m_finalPath.clear();
 
@@ -363,6 +432,8 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
         const QImage picture = readPicture(input, true);
         if (picture.isNull() || !picture.save(copy, "PNG")) {
             fail(tr("不支持图片格式"));
+            noteCause(picture.isNull() ? tr("不支持图片格式")
+                                       : tr("无法写入临时文件夹: %1").arg(QDir::tempPath()));
             ok = false;
         }
         m_sourceVaried = !picture.isNull() && !isPlain(picture, variedSpan);
@@ -376,6 +447,8 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
         // No frames would make an empty video; stop here rather than upscale nothing.
         if (!ffmpeg->success || fileCount == 0) {
             fail(tr("错误!视频文件加载失败"));
+            noteCause(ffmpeg->noSpace ? tr("临时文件夹所在的磁盘已满: %1").arg(QDir::tempPath())
+                                      : tr("无法从视频中切出画面"));
             ok = false;
         }
     }
@@ -390,8 +463,12 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
 bool SR_ESRGAN_ncnn_Strategy::runUpscaler(SR_Task &current)
 {
     // The upscaler writes a meaningless picture when the model's files are missing.
-    if (!modelFilesPresent(current.modelDir, current.modelName)) {
-        qDebug() << "模型文件没有找到" << current.modelDir << current.modelName;
+    QString problem = upscalerProblem();
+    if (problem.isEmpty())
+        problem = modelProblem(current.modelDir, current.modelName);
+    if (!problem.isEmpty()) {
+        qDebug() << "无法放大" << problem;
+        noteCause(problem);
         return false;
     }
 
@@ -400,6 +477,7 @@ bool SR_ESRGAN_ncnn_Strategy::runUpscaler(SR_Task &current)
                    QIODevice::ReadWrite);
     if (!process->waitForStarted(-1)) {
         qDebug() << "SR进程无法启动" << exePath << process->errorString();
+        noteCause(startProblem(*process));
         return false;
     }
     process->closeWriteChannel();
@@ -412,11 +490,15 @@ bool SR_ESRGAN_ncnn_Strategy::runUpscaler(SR_Task &current)
 
     // A frame short would give a shorter video: the whole step has failed then.
     const int written = fileCountIn(outDir->path());
-    const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 &&
-                    written >= fileCount;
-    if (!ok)
+    problem = exitProblem(*process, m_upscalerErrors);
+    if (problem.isEmpty() && written < fileCount)
+        problem = tr("放大程序只输出了 %1 个文件,应为 %2 个").arg(written).arg(fileCount);
+    if (!problem.isEmpty()) {
         qDebug() << "SR进程失败" << process->exitCode() << written << fileCount;
-    return ok;
+        noteCause(problem);
+        return false;
+    }
+    return true;
 }
 
 bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
@@ -428,24 +510,42 @@ bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
     if (current.mediaType == TaskMediaType::Image) {
         const QString input = QString::fromStdString(current.url);
         const QString enlarged = outDir->filePath(fileStem(QFileInfo(input).fileName()) + ".png");
+        if (!QFileInfo::exists(enlarged)) {
+            noteCause(tr("放大程序没有输出结果"));
+            return false;
+        }
         // One picture in memory at a time: it is checked and, for JPEG, written from there.
         if (current.outSuffix == "png") {
             if (m_sourceVaried && isPlain(readPicture(enlarged, false))) {
-                m_blank = true;
+                noteCause(blankText());
                 return false;
             }
-            return QFile::rename(enlarged, m_finalPath);
+            return wroteResult(OutputFolder::moveFile(enlarged, m_finalPath));
         }
         const QImage picture = readPicture(enlarged, false);
-        if (m_sourceVaried && isPlain(picture)) {
-            m_blank = true;
+        if (picture.isNull()) {
+            noteCause(tr("放大结果无法读取"));
             return false;
         }
-        return !picture.isNull() && picture.save(m_finalPath);
+        if (m_sourceVaried && isPlain(picture)) {
+            noteCause(blankText());
+            return false;
+        }
+        // Encoded in memory, so that a failed write is known with its reason.
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        const QString format = QFileInfo(m_finalPath).suffix();
+        if (!QImageWriter(&buffer, format.toLatin1()).write(picture)) {
+            noteCause(tr("无法把放大结果保存为 %1 格式").arg(format));
+            return false;
+        }
+        buffer.close();
+        return wroteResult(OutputFolder::writeFile(m_finalPath, encoded));
     }
 
     if (resultIsBlank()) {
-        m_blank = true;
+        noteCause(blankText());
         return false;
     }
     throwIfStopped();
@@ -454,9 +554,28 @@ bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
     throwIfStopped();
     if (!ffmpeg->success) {
         fail(tr("错误!视频文件合成失败"));
+        const QString cause = m_output.problem(ffmpeg->noSpace ? ENOSPC : 0);
+        noteCause(cause.isEmpty() ? tr("无法把放大的画面合成视频") : cause);
         return false;
     }
     return true;
+}
+
+bool SR_ESRGAN_ncnn_Strategy::wroteResult(int errorNumber)
+{
+    if (errorNumber == 0)
+        return true;
+    QString cause = m_output.problem(errorNumber);
+    if (cause.isEmpty())
+        cause = tr("无法在输出文件夹中写入结果: %1").arg(QString::fromStdString(m_output.dir())) +
+                " (" + QString::fromLocal8Bit(std::strerror(errorNumber)) + ")";
+    noteCause(cause);
+    return false;
+}
+
+QString SR_ESRGAN_ncnn_Strategy::blankText()
+{
+    return tr("放大结果是一片纯色,模型可能已损坏");
 }
 
 void SR_ESRGAN_ncnn_Strategy::probeSource(const SR_Task &current)
@@ -525,6 +644,10 @@ void SR_ESRGAN_ncnn_Strategy::onReadyReadStandardError()
 
 void SR_ESRGAN_ncnn_Strategy::feedUpscalerOutput(const QByteArray &chunk)
 {
+    // The tail of what it said, for the reason of a failure.
+    m_upscalerErrors += chunk;
+    if (m_upscalerErrors.size() > 4096)
+        m_upscalerErrors.remove(0, m_upscalerErrors.size() - 4096);
     static const QRegularExpression report(QStringLiteral("(\\d+\\.\\d+)%"));
     const QRegularExpressionMatch match = report.match(QString::fromLocal8Bit(chunk));
     if (!match.hasMatch())
@@ -558,11 +681,20 @@ void SR_ESRGAN_ncnn_Strategy::cancel()
     process->waitForFinished(killWaitMs);
 }
 
-bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString &modelName)
+bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString &modelName,
+                                          QString *why)
 {
+    const auto refuse = [why](const QString &reason) {
+        qDebug() << "模型不可用" << reason;
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (why)
+        why->clear();
     QTemporaryDir dir;
     if (!dir.isValid())
-        return false;
+        return refuse(tr("无法写入临时文件夹: %1").arg(QDir::tempPath()));
     const QString picturePath = dir.path() + "/my_image.jpg";
     // A pattern, not one colour: a broken model gives a plain picture, which must not pass.
     QImage picture(15, 15, QImage::Format_RGB32);
@@ -577,27 +709,33 @@ bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString
     qDebug() << dir.path();
     qDebug() << exePath << args;
 
-    if (!modelFilesPresent(modelDir, modelName)) {
-        qDebug() << "File does not exist.";
-        return false;
-    }
+    QString problem = upscalerProblem();
+    if (problem.isEmpty())
+        problem = modelProblem(modelDir, modelName);
+    if (!problem.isEmpty())
+        return refuse(problem);
     QProcess child;
     ChildProcess::dieWithParent(child);
     child.start(exePath, args, QIODevice::ReadWrite);
+    if (!child.waitForStarted(-1))
+        return refuse(startProblem(child));
     if (!child.waitForFinished(verifyTimeoutMs)) {
         child.kill();
         child.waitForFinished(killWaitMs);
-        return false;
+        return refuse(
+            tr("放大程序在 %1 秒内没有完成").arg(QString::number(verifyTimeoutMs / 1000.0)));
     }
     const bool exists = QFileInfo::exists(resultPath);
     qDebug() << (exists ? "File exists." : "File does not exist.");
-    if (!exists)
-        return false;
-    const QImage result = readPicture(resultPath, false);
-    if (result.isNull() || isPlain(result)) {
-        qDebug() << "模型输出无效图片";
-        return false;
+    if (!exists) {
+        problem = exitProblem(child, child.readAllStandardError());
+        return refuse(problem.isEmpty() ? tr("放大程序没有输出结果") : problem);
     }
+    const QImage result = readPicture(resultPath, false);
+    if (result.isNull())
+        return refuse(tr("放大结果无法读取"));
+    if (isPlain(result))
+        return refuse(blankText());
     return true;
 }
 
@@ -630,6 +768,18 @@ void SR_ESRGAN_ncnn_Strategy::fail(const QString &text)
         return;
     task->set_stateError();
     task->setOutInfo(text.toStdString());
+}
+
+void SR_ESRGAN_ncnn_Strategy::noteCause(const QString &cause)
+{
+    if (m_cause.isEmpty())
+        m_cause = cause;
+}
+
+void SR_ESRGAN_ncnn_Strategy::failWithCause()
+{
+    const QString headline = tr("错误!最后处理失败");
+    fail(m_cause.isEmpty() ? headline : headline + ", " + m_cause);
 }
 
 void SR_ESRGAN_ncnn_Strategy::removePartialResult()

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -33,8 +34,8 @@ public:
 
     // Runs the upscaler on a small patterned picture; true when it wrote a result that is not
     // one plain colour. Blocks for up to verifyTimeoutMs. A model whose files are not in the
-    // folder is never usable.
-    bool verifyModel(const QString &modelDir, const QString &modelName);
+    // folder is never usable. On false, why (when given) receives the reason, translated.
+    bool verifyModel(const QString &modelDir, const QString &modelName, QString *why = nullptr);
 
     // MIRAVO_UPSCALER when set, else <application folder>/../Resources/realesrgan-ncnn-vulkan.
     static QString defaultUpscalerPath();
@@ -54,6 +55,11 @@ public:
     static QString audioCodecFor(const QString &sourceAudioCodec, const QString &suffix);
     // True when every pixel lies within a small distance of every other, channel by channel.
     static bool isPlain(const QImage &picture, int tolerance = 2);
+    // Reads a picture of any size: Qt's allocation limit is raised for this one read when the
+    // picture needs more. Safe from several threads at once. scaledTo, when valid, decodes at
+    // that size (JPEG decodes scaled, which is cheap).
+    static QImage readPicture(const QString &path, bool applyOrientation,
+                              const QSize &scaledTo = {});
     // The scale of a model in SR_Models_scale_map, 4 for an unknown model.
     static int modelScale(const QString &modelName);
     // The input's file name up to its last dot; the whole name when it has none.
@@ -98,6 +104,20 @@ private:
     void throwIfStopped();
     [[noreturn]] void abortTask();
     void fail(const QString &text);
+    // Records why the task cannot succeed; the first cause recorded is the one told.
+    void noteCause(const QString &cause);
+    // Error with the final headline, followed by the cause when one was recorded.
+    void failWithCause();
+    // True for errorNumber 0; else records why the result could not be written (a full disk,
+    // a moved or locked output folder, or the system's reason) and returns false.
+    bool wroteResult(int errorNumber);
+
+    // The reasons, translated, or empty when there is nothing to tell.
+    QString upscalerProblem() const;
+    static QString modelProblem(const QString &modelDir, const QString &modelName);
+    QString startProblem(const QProcess &child) const;
+    static QString exitProblem(const QProcess &child, const QByteArray &errors);
+    static QString blankText();
     void probeSource(const SR_Task &task);
     bool resultIsBlank() const;
     void removePartialResult();
@@ -112,5 +132,6 @@ private:
     QString m_frameRate;         // the constant rate of the cut frames and of the reassembly
     QString m_audioCodec;        // the source's first sound stream, as ffmpeg names it
     bool m_sourceVaried = false; // the prepared picture is not one plain colour
-    bool m_blank = false;        // the upscaler gave a plain picture for a varied source
+    QString m_cause;             // why the task fails: the first reason recorded
+    QByteArray m_upscalerErrors; // the end of the upscaler's standard error
 };

@@ -175,14 +175,15 @@ void SR_settingqtwidgetsclass::verifyModel()
     SR_ESRGAN_ncnn_Strategy strategy(nullptr);
     if (verifyTimeoutMs > 0)
         strategy.verifyTimeoutMs = verifyTimeoutMs;
-    if (strategy.verifyModel(model_save_path, name)) {
+    QString why;
+    if (strategy.verifyModel(model_save_path, name, &why)) {
         QMessageBox box(this);
         box.setText(tr("可加载模型") + "\n" + name);
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
     } else {
-        QMessageBox::warning(this, tr("不可加载模型"), tr("不可加载模型") + "\n" + name + "\n",
-                             QMessageBox::Yes);
+        QMessageBox::warning(this, tr("不可加载模型"),
+                             tr("不可加载模型") + "\n" + name + "\n" + why, QMessageBox::Yes);
     }
 }
 

@@ -70,6 +70,12 @@ void TestFfmpeg::standardError_data()
         << Chunks{dur10, header} << 0 << qint64(10000) << Ratios{} << true;
     QTest::newRow("header and exit 1")
         << Chunks{dur10, header} << 1 << qint64(10000) << Ratios{} << false;
+    // A WAV on a full disk: ffmpeg reports the trailer it could not write, then exits with 0.
+    QTest::newRow("no space left, exit 0")
+        << Chunks{dur10, header,
+                  timeLine("00:00:00.02") +
+                      "Error writing trailer of out.wav: No space left on device\n"}
+        << 0 << qint64(10000) << Ratios{0.002f} << false;
     QTest::newRow("no header, exit 0")
         << Chunks{dur10, timeLine("00:00:05.00"), "video:0kB audio:174kB\n"} << 0 << qint64(10000)
         << Ratios{0.5f} << false;

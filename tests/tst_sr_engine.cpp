@@ -54,6 +54,7 @@ private slots:
     void soundForContainer();
     void blankResult_data();
     void blankResult();
+    void allocationLimitUnderConcurrentReads();
 
 private:
     SR_Task makeTask(int mediaType, const QString &input, const QString &suffix) const;
@@ -68,6 +69,8 @@ private:
     QTemporaryDir m_root;
     QString m_models;
     QString m_brokenModels;
+    QString m_crashingUpscaler;
+    QString m_silentUpscaler;
     QString m_engineTmp;
     QString m_work;
     QString m_out;
@@ -95,13 +98,17 @@ void TestSrEngine::initTestCase()
     QVERIFY(QDir().mkpath(m_engineTmp));
     qputenv("TMPDIR", m_engineTmp.toLocal8Bit());
     qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toLocal8Bit());
+    m_crashingUpscaler = TestFixtures::makeScript(m_root.path(), "crashing", "kill -SEGV $$");
+    m_silentUpscaler = TestFixtures::makeScript(m_root.path(), "silent", "exit 0");
+    QVERIFY(!m_crashingUpscaler.isEmpty() && !m_silentUpscaler.isEmpty());
 }
 
 void TestSrEngine::init()
 {
     for (const char *knob :
          {"MIRAVO_FAKE_UPSCALER_DELAY_MS", "MIRAVO_FAKE_UPSCALER_FAIL_AFTER",
-          "MIRAVO_FAKE_UPSCALER_SILENT", "MIRAVO_FAKE_UPSCALER_HANG", "MIRAVO_FAKE_UPSCALER_MERGE"})
+          "MIRAVO_FAKE_UPSCALER_SILENT", "MIRAVO_FAKE_UPSCALER_HANG", "MIRAVO_FAKE_UPSCALER_MERGE",
+          "MIRAVO_FFMPEG", "HOSTILE_REAL", "HOSTILE_MATCH", "HOSTILE_DO"})
         qunsetenv(knob);
     ++m_case;
     m_work = m_root.filePath(QString("work%1").arg(m_case));
@@ -464,6 +471,7 @@ void TestSrEngine::nothingToWorkOn()
     QVERIFY(engineFoldersGone());
 }
 
+// Every failure keeps the headline and tells its own cause after it.
 void TestSrEngine::failedTask_data()
 {
     QTest::addColumn<int>("mediaType");
@@ -471,24 +479,39 @@ void TestSrEngine::failedTask_data()
     QTest::addColumn<QString>("exe");
     QTest::addColumn<QString>("model");
     QTest::addColumn<QByteArray>("failAfter");
+    QTest::addColumn<bool>("reassemblyFails");
     QTest::addColumn<bool>("ran");
+    QTest::addColumn<QString>("cause");
 
     const QString fake = TestFixtures::fakeUpscalerPath();
+    const QString x4 = "realesrgan-x4plus";
     const int image = TaskMediaType::Image;
     const int video = TaskMediaType::Video;
-    QTest::newRow("missing upscaler") << image << "image"
-                                      << "/nonexistent/realesrgan-ncnn-vulkan"
-                                      << "realesrgan-x4plus" << QByteArray() << false;
+    QTest::newRow("missing upscaler")
+        << image << "image"
+        << "/nonexistent/realesrgan-ncnn-vulkan" << x4 << QByteArray() << false << false
+        << "找不到放大程序: /nonexistent/realesrgan-ncnn-vulkan";
     QTest::newRow("model not in the folder")
-        << image << "image" << fake << "absent-model" << QByteArray() << false;
-    QTest::newRow("upscaler fails")
-        << image << "image" << fake << "realesrgan-x4plus" << QByteArray("0") << true;
+        << image << "image" << fake << "absent-model" << QByteArray() << false << false
+        << QString("模型文件缺失: %1/absent-model.param, %1/absent-model.bin").arg(m_models);
+    QTest::newRow("no model chosen")
+        << image << "image" << fake << "" << QByteArray() << false << false << "没有选择模型";
+    QTest::newRow("upscaler fails") << image << "image" << fake << x4 << QByteArray("0") << false
+                                    << true << "放大程序出错退出,代码 3 (failing after 0 files)";
     QTest::newRow("upscaler fails after 2 frames")
-        << video << "video" << fake << "realesrgan-x4plus" << QByteArray("2") << true;
+        << video << "video" << fake << x4 << QByteArray("2") << false << true
+        << "放大程序出错退出,代码 3 (failing after 2 files)";
+    QTest::newRow("upscaler crashes") << image << "image" << m_crashingUpscaler << x4
+                                      << QByteArray() << false << false << "放大程序异常结束";
+    QTest::newRow("upscaler writes nothing")
+        << image << "image" << m_silentUpscaler << x4 << QByteArray() << false << false
+        << "放大程序只输出了 0 个文件,应为 1 个";
     QTest::newRow("picture does not decode")
-        << image << "text" << fake << "realesrgan-x4plus" << QByteArray() << false;
-    QTest::newRow("video does not load")
-        << video << "text" << fake << "realesrgan-x4plus" << QByteArray() << false;
+        << image << "text" << fake << x4 << QByteArray() << false << false << "不支持图片格式";
+    QTest::newRow("video does not load") << video << "text" << fake << x4 << QByteArray() << false
+                                         << false << "无法从视频中切出画面";
+    QTest::newRow("reassembly fails") << video << "video" << fake << x4 << QByteArray() << true
+                                      << true << "无法把放大的画面合成视频";
 }
 
 void TestSrEngine::failedTask()
@@ -498,7 +521,9 @@ void TestSrEngine::failedTask()
     QFETCH(QString, exe);
     QFETCH(QString, model);
     QFETCH(QByteArray, failAfter);
+    QFETCH(bool, reassemblyFails);
     QFETCH(bool, ran);
+    QFETCH(QString, cause);
 
     QString input;
     if (content == "image") {
@@ -514,6 +539,15 @@ void TestSrEngine::failedTask()
     QVERIFY(!input.isEmpty());
     if (!failAfter.isEmpty())
         qputenv("MIRAVO_FAKE_UPSCALER_FAIL_AFTER", failAfter);
+    if (reassemblyFails) {
+        // Only the call that writes into the output folder fails.
+        qputenv("MIRAVO_FFMPEG",
+                (QStringLiteral(MIRAVO_SOURCE_DIR) + "/tools/hostile_folder/hostile-folder.sh")
+                    .toLocal8Bit());
+        qputenv("HOSTILE_REAL", TestFixtures::ffmpegPath().toLocal8Bit());
+        qputenv("HOSTILE_MATCH", (m_out + "/").toLocal8Bit());
+        qputenv("HOSTILE_DO", "fail");
+    }
 
     SR_ESRGAN_ncnn_Strategy engine;
     std::atomic<bool> stop{false};
@@ -525,7 +559,7 @@ void TestSrEngine::failedTask()
     engine.processTask(task);
 
     QCOMPARE(task.getState(), int(TaskState::Error));
-    QCOMPARE(QString::fromStdString(task.getOutInfo()), QString("错误!最后处理失败"));
+    QCOMPARE(QString::fromStdString(task.getOutInfo()), "错误!最后处理失败, " + cause);
     QVERIFY(task.getOutFiles().empty());
     QCOMPARE(upscalerRan(), ran);
     QVERIFY(outputs().isEmpty());
@@ -543,24 +577,38 @@ void TestSrEngine::errorTextFollowsTheCatalogue()
         makeTask(TaskMediaType::Image, TestFixtures::makeImage(m_work, "in.png", 8, 8), "png");
     engine.processTask(task);
     QCoreApplication::removeTranslator(&english);
-    QCOMPARE(task.getOutInfo(), std::string("Error! Last processing failed"));
+    QCOMPARE(QString::fromStdString(task.getOutInfo()),
+             QString("Error! Last processing failed, the upscaler was not found: "
+                     "/nonexistent/realesrgan-ncnn-vulkan"));
 }
 
+// The model test says why a model cannot be used.
 void TestSrEngine::verifyModel_data()
 {
     QTest::addColumn<QString>("exe");
     QTest::addColumn<QString>("model");
     QTest::addColumn<bool>("broken");
-    QTest::addColumn<bool>("usable");
+    QTest::addColumn<QByteArray>("knob");
+    QTest::addColumn<QString>("why"); // empty: the model is usable
 
-    QTest::newRow("model present")
-        << TestFixtures::fakeUpscalerPath() << "realesrgan-x4plus" << false << true;
-    QTest::newRow("model absent") << TestFixtures::fakeUpscalerPath() << "absent-model" << false
-                                  << false;
-    QTest::newRow("missing upscaler") << "/nonexistent/realesrgan-ncnn-vulkan"
-                                      << "realesrgan-x4plus" << false << false;
+    const QString fake = TestFixtures::fakeUpscalerPath();
+    const QString x4 = "realesrgan-x4plus";
+    QTest::newRow("model present") << fake << x4 << false << QByteArray() << "";
+    QTest::newRow("model absent")
+        << fake << "absent-model" << false << QByteArray()
+        << QString("模型文件缺失: %1/absent-model.param, %1/absent-model.bin").arg(m_models);
+    QTest::newRow("no model chosen") << fake << "" << false << QByteArray() << "没有选择模型";
+    QTest::newRow("missing upscaler")
+        << "/nonexistent/realesrgan-ncnn-vulkan" << x4 << false << QByteArray()
+        << "找不到放大程序: /nonexistent/realesrgan-ncnn-vulkan";
+    QTest::newRow("upscaler fails")
+        << fake << x4 << false << QByteArray("MIRAVO_FAKE_UPSCALER_FAIL_AFTER")
+        << "放大程序出错退出,代码 3 (failing after 0 files)";
+    QTest::newRow("upscaler hangs")
+        << fake << x4 << false << QByteArray("MIRAVO_FAKE_UPSCALER_HANG")
+        << "放大程序在 0.3 秒内没有完成";
     QTest::newRow("garbage model gives a black picture")
-        << TestFixtures::fakeUpscalerPath() << "realesrgan-x4plus" << true << false;
+        << fake << x4 << true << QByteArray() << "放大结果是一片纯色,模型可能已损坏";
 }
 
 void TestSrEngine::verifyModel()
@@ -568,11 +616,18 @@ void TestSrEngine::verifyModel()
     QFETCH(QString, exe);
     QFETCH(QString, model);
     QFETCH(bool, broken);
-    QFETCH(bool, usable);
+    QFETCH(QByteArray, knob);
+    QFETCH(QString, why);
 
+    if (!knob.isEmpty())
+        qputenv(knob.constData(), "0");
     SR_ESRGAN_ncnn_Strategy engine;
     engine.exePath = exe;
-    QCOMPARE(engine.verifyModel(broken ? m_brokenModels : m_models, model), usable);
+    if (knob == "MIRAVO_FAKE_UPSCALER_HANG")
+        engine.verifyTimeoutMs = 300;
+    QString told = "not set";
+    QCOMPARE(engine.verifyModel(broken ? m_brokenModels : m_models, model, &told), why.isEmpty());
+    QCOMPARE(told, why);
     QVERIFY(engineFoldersGone());
 }
 
@@ -861,11 +916,36 @@ void TestSrEngine::blankResult()
     QCOMPARE(task.getState(), state);
     if (state == int(TaskState::Error)) {
         QCOMPARE(QString::fromStdString(task.getOutInfo()),
-                 QString("错误!放大结果是一片纯色,模型可能已损坏"));
+                 QString("错误!最后处理失败, 放大结果是一片纯色,模型可能已损坏"));
         QVERIFY(task.getOutFiles().empty());
         QVERIFY(outputs().isEmpty());
     }
     QVERIFY(engineFoldersGone());
+}
+
+// Qt's allocation limit is one value for the process: readers on two threads (the worker and
+// the GUI thread's model test) must neither leave it raised nor read under a limit the other
+// one has just restored. Under a limit of 1 MB every read of this picture needs a raise.
+void TestSrEngine::allocationLimitUnderConcurrentReads()
+{
+    const QString picture = TestFixtures::makeImage(m_work, "big.png", 800, 600);
+    QVERIFY(!picture.isEmpty());
+    const int original = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    std::atomic<int> failed{0};
+    const auto reader = [&] {
+        for (int i = 0; i < 300; ++i) {
+            if (SR_ESRGAN_ncnn_Strategy::readPicture(picture, false).isNull())
+                ++failed;
+        }
+    };
+    std::thread worker(reader);
+    reader();
+    worker.join();
+    const int after = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(original);
+    QCOMPARE(failed.load(), 0);
+    QCOMPARE(after, 1);
 }
 
 QTEST_GUILESS_MAIN(TestSrEngine)

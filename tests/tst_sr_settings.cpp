@@ -355,7 +355,8 @@ void TestSrSettings::outputTypes()
     QCOMPARE(store().value(QSettings_KEY_SR_Image_OutType).toString(), QString("png"));
 }
 
-// The trial through the stand-in upscaler: one box per click, "可加载模型" or the warning.
+// The trial through the stand-in upscaler: one box per click, "可加载模型" or the warning with
+// the reason.
 void TestSrSettings::verifyWithStandIn()
 {
     const QString folder =
@@ -376,14 +377,16 @@ void TestSrSettings::verifyWithStandIn()
         qunsetenv("MIRAVO_FAKE_UPSCALER_FAIL_AFTER");
         QCOMPARE(catcher.boxes.size(), 1);
         QCOMPARE(catcher.boxes.first().title, QString("不可加载模型"));
-        QCOMPARE(catcher.boxes.first().text, QString("不可加载模型\nfakemodel\n"));
+        QCOMPARE(
+            catcher.boxes.first().text,
+            QString("不可加载模型\nfakemodel\n放大程序出错退出,代码 3 (failing after 0 files)"));
     }
     QFile::remove(folder + "/fakemodel.bin");
     QFile::remove(folder + "/fakemodel.param");
     child<QPushButton>(page, "model_up_pushButton")->click();
     BoxCatcher catcher;
     child<QPushButton>(page, "verify_pushButton")->click();
-    QCOMPARE(catcher.texts(), QStringList{"不可加载模型\n\n"});
+    QCOMPARE(catcher.texts(), QStringList{"不可加载模型\n\n没有选择模型"});
 }
 
 void TestSrSettings::platformCommand_data()

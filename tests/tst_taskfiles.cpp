@@ -2,11 +2,13 @@
 #include "AVS_QTLoaderFile.h"
 #include "AVS_Task_QTtool.h"
 #include "AvsTestSupport.h"
+#include "OutputFolder.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_Task.h"
 #include "TaskFiles.h"
 #include "TestFixtures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,7 +18,16 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Set by main(): this process has a mount namespace of its own, so it may mount a small
+// tmpfs that no other process sees and that goes away with it.
+bool privateMounts = false;
+} // namespace
 
 using namespace AvsTestSupport;
 
@@ -42,6 +53,8 @@ private slots:
     void longNameIsShortened();
     void unsearchableFolderEndsTheTask_data();
     void unsearchableFolderEndsTheTask();
+    void outputFolderFailsDuringTheRun_data();
+    void outputFolderFailsDuringTheRun();
     void fifoInputIsRefused();
     void textsFollowTheCatalogue();
     void inputsAreReadUnderTheLock_data();
@@ -61,6 +74,8 @@ private:
     static QStringList entries(const QString &dir);
     // One row per engine: "separation" (avs) and "upscaling" (sr) in the column "engine".
     static void engineRows();
+    // A folder on a full 256 KB tmpfs, or an empty text when none can be mounted here.
+    QString folderOnFullDisk();
 
     QTemporaryDir m_root;
     QString m_model;
@@ -68,6 +83,7 @@ private:
     QString m_tone;
     QString m_video;
     QString m_out;
+    QStringList m_mounts;
     int m_case = 0;
 };
 
@@ -98,9 +114,19 @@ void TestTaskFiles::init()
 
 void TestTaskFiles::cleanup()
 {
-    for (const char *knob : {"RACING_FFMPEG_FOREIGN", "RACING_FFMPEG_AFTER", "RACING_FFMPEG_SLEEP"})
+    for (const char *knob :
+         {"RACING_FFMPEG_FOREIGN", "RACING_FFMPEG_AFTER", "RACING_FFMPEG_SLEEP", "HOSTILE_REAL",
+          "HOSTILE_MATCH", "HOSTILE_DO", "HOSTILE_DIR", "HOSTILE_AFTER"})
         qunsetenv(knob);
+    qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toLocal8Bit());
+    qputenv("MIRAVO_FFMPEG",
+            (QStringLiteral(MIRAVO_SOURCE_DIR) + "/tools/racing_ffmpeg/racing-ffmpeg.sh")
+                .toLocal8Bit());
     TaskFiles::lookOverride = nullptr;
+    OutputFolder::writeFault = nullptr;
+    for (const QString &mount : std::as_const(m_mounts))
+        ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
+    m_mounts.clear();
     // Nothing of a task may stay in the temporary folder.
     QCOMPARE(entries(m_root.filePath("tmp")), QStringList());
 }
@@ -169,6 +195,27 @@ TaskBasis &TestTaskFiles::run(const QString &engine, AVS_Task &avs, SR_Task &sr,
     }
     runSr(sr);
     return sr;
+}
+
+QString TestTaskFiles::folderOnFullDisk()
+{
+    if (!privateMounts)
+        return {};
+    const QString disk = m_root.filePath(QString("disk%1").arg(m_case));
+    if (!QDir().mkpath(disk) || ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs",
+                                        MS_NOSUID | MS_NODEV, "size=256k") != 0)
+        return {};
+    m_mounts << disk;
+    const QString folder = disk + "/out";
+    QFile fill(disk + "/fill");
+    if (!QDir().mkpath(folder) || !fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return {};
+    const QByteArray block(4096, 'x');
+    while (fill.write(block) == block.size()) {
+    }
+    while (fill.write("x", 1) == 1) {
+    }
+    return folder;
 }
 
 QStringList TestTaskFiles::entries(const QString &dir)
@@ -418,6 +465,93 @@ void TestTaskFiles::unsearchableFolderEndsTheTask()
     QCOMPARE(entries(m_out), QStringList());
 }
 
+// The output folder fails while the task runs: its disk fills up, it is moved or removed, or it
+// turns read-only. The text names the cause and the folder, and the work folder is gone from
+// the folder wherever it is now. "through" is the stand-in (ffmpeg or the upscaler) that does
+// it to the folder, the write seam, or a real full tmpfs.
+void TestTaskFiles::outputFolderFailsDuringTheRun_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("through");
+    QTest::addColumn<QString>("fault");
+
+    const QList<QStringList> rows{
+        {"avs", "wav", "ffmpeg", "full"},    {"avs", "wav", "tmpfs", "full"},
+        {"avs", "wav", "ffmpeg", "move"},    {"avs", "wav", "ffmpeg", "move-after"},
+        {"avs", "wav", "ffmpeg", "remove"},  {"avs", "wav", "ffmpeg", "lock"},
+        {"sr", "mp4", "ffmpeg", "full"},     {"sr", "mp4", "tmpfs", "full"},
+        {"sr", "png", "seam", "full"},       {"sr", "jpg", "seam", "full"},
+        {"sr", "png", "tmpfs", "full"},      {"sr", "jpg", "tmpfs", "full"},
+        {"sr", "mp4", "upscaler", "move"},   {"sr", "mp4", "ffmpeg", "move-after"},
+        {"sr", "png", "upscaler", "move"},   {"sr", "mp4", "upscaler", "remove"},
+        {"sr", "jpg", "upscaler", "remove"}, {"sr", "mp4", "upscaler", "lock"},
+        {"sr", "png", "upscaler", "lock"},
+    };
+    for (const QStringList &row : rows)
+        QTest::addRow("%s %s, %s through %s", qPrintable(row[0]), qPrintable(row[1]),
+                      qPrintable(row[3]), qPrintable(row[2]))
+            << row[0] << row[1] << row[2] << row[3];
+}
+
+void TestTaskFiles::outputFolderFailsDuringTheRun()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, suffix);
+    QFETCH(QString, through);
+    QFETCH(QString, fault);
+
+    QString dir = m_out;
+    if (through == "tmpfs") {
+        dir = folderOnFullDisk();
+        if (dir.isEmpty())
+            QSKIP("no tmpfs can be mounted here");
+    }
+    QString action = fault;
+    if (fault.endsWith("-after")) {
+        action.chop(int(strlen("-after")));
+        qputenv("HOSTILE_AFTER", "1");
+    }
+    const QByteArray standIn =
+        (QStringLiteral(MIRAVO_SOURCE_DIR) + "/tools/hostile_folder/hostile-folder.sh")
+            .toLocal8Bit();
+    qputenv("HOSTILE_DIR", dir.toLocal8Bit());
+    qputenv("HOSTILE_DO", action.toLocal8Bit());
+    if (through == "ffmpeg") {
+        // Only the call that writes into the folder meets the trouble.
+        qputenv("HOSTILE_REAL", TestFixtures::ffmpegPath().toLocal8Bit());
+        qputenv("HOSTILE_MATCH", (dir + "/").toLocal8Bit());
+        qputenv("MIRAVO_FFMPEG", standIn);
+    } else if (through == "upscaler") {
+        qputenv("HOSTILE_REAL", TestFixtures::fakeUpscalerPath().toLocal8Bit());
+        qputenv("MIRAVO_UPSCALER", standIn);
+    } else if (through == "seam") {
+        OutputFolder::writeFault = [](const QString &) { return ENOSPC; };
+    }
+
+    AVS_Task avs = avsTask(dir);
+    const QString input =
+        suffix == "mp4" ? m_video : TestFixtures::makeImage(m_root.path(), "in.png", 8, 8);
+    SR_Task sr = srTask(input, dir, suffix);
+    TaskBasis &task = run(engine, avs, sr);
+    if (action == "lock")
+        ::chmod(QFile::encodeName(dir).constData(), 0755);
+
+    const QString headline = engine == "avs" ? "错误!输出文件保存失败, " : "错误!最后处理失败, ";
+    const QString cause = action == "full"   ? "输出文件夹所在的磁盘已满: "
+                          : action == "lock" ? "输出文件夹已不能写入: "
+                                             : "输出文件夹在处理中被移走或删除: ";
+    QCOMPARE(task.getState(), int(TaskState::Error));
+    QCOMPARE(QString::fromStdString(task.getOutInfo()), headline + cause + dir);
+    QVERIFY(task.getOutFiles().empty());
+    if (action == "move" || action == "remove")
+        QVERIFY(!QFileInfo::exists(dir));
+    // Anyone but root needs write permission on a folder to remove the emptied work folder
+    // from it: a folder made read-only keeps that one.
+    if (action != "remove" && (action != "lock" || ::geteuid() == 0))
+        QCOMPARE(entries(action == "move" ? dir + ".moved" : dir), QStringList());
+}
+
 // A FIFO never delivers end of file to a reader nobody writes for: probes, loader and engines
 // refuse it without opening it.
 void TestTaskFiles::fifoInputIsRefused()
@@ -495,5 +629,17 @@ void TestTaskFiles::inputsAreReadUnderTheLock()
     QVERIFY2(file.startsWith("edited"), qPrintable(file));
 }
 
-QTEST_MAIN(TestTaskFiles)
+int main(int argc, char *argv[])
+{
+    // Before any thread starts: a mount namespace with private mounts, where a test may mount a
+    // full disk. Without the right to (not root, or a container that forbids it) the rows that
+    // need one are skipped.
+    privateMounts = ::unshare(CLONE_NEWNS) == 0 &&
+                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    QApplication app(argc, argv);
+    TestTaskFiles test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_taskfiles.moc"

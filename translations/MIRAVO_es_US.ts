@@ -292,6 +292,10 @@ No need to load load...</translation>
         <source>错误!分离模型没有加载</source>
         <translation>Error! The separation model is not loaded</translation>
     </message>
+    <message>
+        <source>错误!输出文件保存失败</source>
+        <translation>Error! The output file could not be saved</translation>
+    </message>
 </context>
 <context>
     <name>SR_ESRGAN_ncnn_Strategy</name>
@@ -308,10 +312,6 @@ No need to load load...</translation>
         <translation>Error! Composition of video files failed</translation>
     </message>
     <message>
-        <source>错误!放大结果是一片纯色,模型可能已损坏</source>
-        <translation>Error! The upscaled picture is one plain colour; the model may be broken</translation>
-    </message>
-    <message>
         <source>错误!最后处理失败</source>
         <translation>Error! Last processing failed</translation>
     </message>
@@ -322,6 +322,78 @@ No need to load load...</translation>
     <message>
         <source>不支持的媒体类型</source>
         <translation>Unsupported media type</translation>
+    </message>
+    <message>
+        <source>找不到放大程序: %1</source>
+        <translation>the upscaler was not found: %1</translation>
+    </message>
+    <message>
+        <source>没有选择模型</source>
+        <translation>no model is chosen</translation>
+    </message>
+    <message>
+        <source>模型文件缺失: %1</source>
+        <translation>model files are missing: %1</translation>
+    </message>
+    <message>
+        <source>放大程序无法启动: %1</source>
+        <translation>the upscaler could not be started: %1</translation>
+    </message>
+    <message>
+        <source>放大程序异常结束</source>
+        <translation>the upscaler crashed</translation>
+    </message>
+    <message>
+        <source>放大程序出错退出,代码 %1</source>
+        <translation>the upscaler failed with exit code %1</translation>
+    </message>
+    <message>
+        <source>放大程序只输出了 %1 个文件,应为 %2 个</source>
+        <translation>the upscaler wrote %1 of %2 files</translation>
+    </message>
+    <message>
+        <source>放大程序没有输出结果</source>
+        <translation>the upscaler wrote no result</translation>
+    </message>
+    <message>
+        <source>放大程序在 %1 秒内没有完成</source>
+        <translation>the upscaler did not finish within %1 s</translation>
+    </message>
+    <message>
+        <source>放大结果是空文件</source>
+        <translation>the result file is empty</translation>
+    </message>
+    <message>
+        <source>放大结果无法读取</source>
+        <translation>the upscaled picture cannot be read</translation>
+    </message>
+    <message>
+        <source>放大结果是一片纯色,模型可能已损坏</source>
+        <translation>the upscaled picture is one plain colour; the model may be broken</translation>
+    </message>
+    <message>
+        <source>无法把放大结果保存为 %1 格式</source>
+        <translation>the upscaled picture cannot be saved as %1</translation>
+    </message>
+    <message>
+        <source>无法在输出文件夹中写入结果: %1</source>
+        <translation>the result cannot be written in the output folder: %1</translation>
+    </message>
+    <message>
+        <source>无法从视频中切出画面</source>
+        <translation>no frames could be cut from the video</translation>
+    </message>
+    <message>
+        <source>无法把放大的画面合成视频</source>
+        <translation>the upscaled frames could not be put together into a video</translation>
+    </message>
+    <message>
+        <source>无法写入临时文件夹: %1</source>
+        <translation>the temporary folder cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>临时文件夹所在的磁盘已满: %1</source>
+        <translation>the disk of the temporary folder is full: %1</translation>
     </message>
 </context>
 <context>
@@ -654,6 +726,18 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>错误!无法为输出文件命名: %1</source>
         <translation>Error! Cannot name the output file: %1</translation>
+    </message>
+    <message>
+        <source>输出文件夹所在的磁盘已满: %1</source>
+        <translation>the disk of the output folder is full: %1</translation>
+    </message>
+    <message>
+        <source>输出文件夹在处理中被移走或删除: %1</source>
+        <translation>the output folder was moved or removed during the run: %1</translation>
+    </message>
+    <message>
+        <source>输出文件夹已不能写入: %1</source>
+        <translation>the output folder can no longer be written: %1</translation>
     </message>
 </context>
 <context>
