@@ -222,25 +222,36 @@ void SR_settingqtwidgetsclass::init_Video_image_OutType()
 bool SR_settingqtwidgetsclass::unzip_process(const QString &zipPath, const QString &destDir,
                                              QString *error)
 {
-    const QString product = QSysInfo::productType();
-    const QString kernel = QSysInfo::kernelType();
-    SR_ModelArchive::Result result;
-    const SR_ModelArchive::Command command =
-        SR_ModelArchive::platformCommand(product, kernel, zipPath, destDir);
-    if (!command.program.isEmpty())
-        result = SR_ModelArchive::runTool(command, unpackTimeoutMs);
-    else
-        result = SR_ModelArchive::extractModels(zipPath, destDir, unpackTimeoutMs);
+    const SR_ModelArchive::Command command = SR_ModelArchive::platformCommand(
+        QSysInfo::productType(), QSysInfo::kernelType(), zipPath, destDir);
+    const SR_ModelArchive::Result result =
+        SR_ModelArchive::unpack(command, zipPath, destDir, unpackTimeoutMs);
     if (result.ok())
         return true;
 
     QString text;
+    QString detail = result.detail;
     switch (result.failure) {
     case SR_ModelArchive::Failure::Missing:
         text = tr("模型压缩包不存在:");
         break;
     case SR_ModelArchive::Failure::Unsafe:
         text = tr("压缩包含有不安全的条目,已拒绝解压:");
+        break;
+    case SR_ModelArchive::Failure::Encrypted:
+        text = tr("压缩包有密码保护,无法解压:");
+        break;
+    case SR_ModelArchive::Failure::TooManyEntries:
+        text = tr("压缩包有%1个条目,超过%2个的上限,已拒绝解压:")
+                   .arg(result.detail)
+                   .arg(SR_ModelArchive::kMaxEntries);
+        detail = zipPath;
+        break;
+    case SR_ModelArchive::Failure::TooLarge:
+        text = tr("压缩包解压后共%1字节,超过%2 GiB的上限,已拒绝解压:")
+                   .arg(result.detail)
+                   .arg(SR_ModelArchive::kMaxUnpackedBytes >> 30);
+        detail = zipPath;
         break;
     case SR_ModelArchive::Failure::Timeout:
         text = tr("解压超时:");
@@ -258,7 +269,7 @@ bool SR_settingqtwidgetsclass::unzip_process(const QString &zipPath, const QStri
     }
     qDebug() << "解压失败" << zipPath << result.detail;
     if (error)
-        *error = text + "\n" + result.detail;
+        *error = text + "\n" + detail;
     return false;
 }
 
