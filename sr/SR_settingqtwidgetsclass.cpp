@@ -36,7 +36,7 @@ SR_settingqtwidgetsclass::SR_settingqtwidgetsclass(QWidget *parent)
 
     model_save_path =
         ModelPageSupport::storedModelFolder(settings, key_model_save_path, "/SRModel/models");
-    ui->model_save_path_label->setText(model_save_path);
+    ModelPageSupport::showFolder(ui->model_save_path_label, model_save_path);
 
     connect(ui->model_save_path_pushButton, &QPushButton::clicked, this,
             &SR_settingqtwidgetsclass::directory_model_save);
@@ -161,7 +161,7 @@ void SR_settingqtwidgetsclass::useModelFolder(QString path)
         path = path + "/" + "models";
     }
     model_save_path = path;
-    ui->model_save_path_label->setText(model_save_path);
+    ModelPageSupport::showFolder(ui->model_save_path_label, model_save_path);
     settings.setValue(key_model_save_path, model_save_path);
     // Downloads land where the list looks.
     for (DownloadListOBJ *entry : std::as_const(download_list))
@@ -295,6 +295,6 @@ void SR_settingqtwidgetsclass::onArchiveDownloaded(DownloadListOBJ *entry)
 
 void SR_settingqtwidgetsclass::set_model_save_path()
 {
-    ui->model_save_path_label->setText(model_save_path);
+    ModelPageSupport::showFolder(ui->model_save_path_label, model_save_path);
     settings.setValue(key_model_save_path, model_save_path);
 }
