@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSet>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -87,24 +88,42 @@ SR_settingqtwidgetsclass::~SR_settingqtwidgetsclass()
     delete ui;
 }
 
+namespace {
+// The text after the last dot of a path's file name, as QFileInfo::suffix gives it.
+QStringView suffixOf(QStringView fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QStringView() : fileName.mid(dot + 1);
+}
+// The file name before its first dot, as QFileInfo::baseName gives it.
+QStringView baseNameOf(QStringView fileName)
+{
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+} // namespace
+
 int SR_settingqtwidgetsclass::getFileList(const QString &dir, QList<QString> *out)
 {
     QList<QString> paths;
     if (ModelPageSupport::listFiles(dir, &paths) != 0)
         return -1;
 
-    QList<QString> names;
+    // One pass for the "param" files, one for the "bin" files: a folder of thousands of files
+    // stays quick to list.
+    QList<QStringView> fileNames;
+    fileNames.reserve(paths.size());
+    QSet<QStringView> paramBases;
     for (const QString &path : std::as_const(paths)) {
-        const QFileInfo bin(path);
-        if (bin.suffix() != QLatin1String("bin"))
-            continue;
-        for (const QString &other : std::as_const(paths)) {
-            const QFileInfo param(other);
-            if (param.suffix() == QLatin1String("param") && param.baseName() == bin.baseName()) {
-                names.append(bin.baseName());
-                break;
-            }
-        }
+        const QStringView fileName = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        fileNames.append(fileName);
+        if (suffixOf(fileName) == QLatin1String("param"))
+            paramBases.insert(baseNameOf(fileName));
+    }
+    QList<QString> names;
+    for (const QStringView fileName : std::as_const(fileNames)) {
+        if (suffixOf(fileName) == QLatin1String("bin") && paramBases.contains(baseNameOf(fileName)))
+            names.append(baseNameOf(fileName).toString());
     }
     *out = names;
     return 0;
