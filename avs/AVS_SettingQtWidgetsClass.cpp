@@ -37,7 +37,7 @@ AVS_SettingQtWidgetsClass::AVS_SettingQtWidgetsClass(QWidget *parent)
 
     model_save_path =
         ModelPageSupport::storedModelFolder(settings, key_model_save_path, "/AVSModel");
-    ui->model_save_path_label->setText(model_save_path);
+    ModelPageSupport::showFolder(ui->model_save_path_label, model_save_path);
 
     connect(ui->model_save_path_pushButton, &QPushButton::clicked, this,
             &AVS_SettingQtWidgetsClass::directory_model_save);
@@ -153,7 +153,7 @@ void AVS_SettingQtWidgetsClass::directory_model_save()
 void AVS_SettingQtWidgetsClass::useModelFolder(const QString &path)
 {
     model_save_path = path;
-    ui->model_save_path_label->setText(model_save_path);
+    ModelPageSupport::showFolder(ui->model_save_path_label, model_save_path);
     settings.setValue(key_model_save_path, model_save_path);
     // Downloads land where the lists look.
     for (DownloadListOBJ *entry : std::as_const(download_list))
@@ -263,7 +263,7 @@ void AVS_SettingQtWidgetsClass::on_suffix_buttonGroup_buttonClicked(QAbstractBut
 
 void AVS_SettingQtWidgetsClass::set_model_save_path()
 {
-    ui->model_save_path_label->setText(model_save_path);
+    ModelPageSupport::showFolder(ui->model_save_path_label, model_save_path);
     settings.setValue(key_model_save_path, model_save_path);
 }
 

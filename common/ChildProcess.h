@@ -9,4 +9,12 @@ class ChildProcess
 {
 public:
     static void dieWithParent(QProcess &process);
+    // As dieWithParent, and the child starts a session of its own, so it has no controlling
+    // terminal. A tool that asks there (unzip reads a password from /dev/tty, not from its
+    // standard input) then fails at once, instead of waiting for an answer or, when the
+    // application is a background job of a shell, having the kernel stop the application.
+    static void dieWithParentWithoutTerminal(QProcess &process);
+
+private:
+    static void setUp(QProcess &process, bool newSession);
 };

@@ -19,7 +19,7 @@ APT_PACKAGES=(
     libfftw3-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev
     ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     unzip libvulkan1 mesa-vulkan-drivers python3-onnx python3-numpy
-    xvfb xauth fonts-noto-cjk
+    xvfb xauth fonts-noto-cjk imagemagick
 )
 
 sudo_cmd=()

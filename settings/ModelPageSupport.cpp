@@ -5,10 +5,71 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
+
+namespace {
+
+// Re-elides a folder label's text to the label's width. Until the label's layout has given it a
+// width, the text is the whole path.
+class FolderLabelElider : public QObject
+{
+public:
+    explicit FolderLabelElider(QLabel *label)
+        : QObject(label)
+        , label(label)
+    {
+        setObjectName(QStringLiteral("folderLabelElider"));
+        label->setTextFormat(Qt::PlainText);
+        QSizePolicy policy = label->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        label->setSizePolicy(policy);
+        label->installEventFilter(this);
+    }
+
+    void setFolder(const QString &path)
+    {
+        folder = path;
+        label->setToolTip(path);
+        elide();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            laidOut = true;
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)
+            elide();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void elide()
+    {
+        label->setText(laidOut ? label->fontMetrics().elidedText(folder, Qt::ElideMiddle,
+                                                                 label->contentsRect().width())
+                               : folder);
+    }
+
+    QLabel *label;
+    QString folder;
+    bool laidOut = false;
+};
+
+} // namespace
+
+void ModelPageSupport::showFolder(QLabel *label, const QString &folder)
+{
+    auto *elider = static_cast<FolderLabelElider *>(label->findChild<QObject *>(
+        QStringLiteral("folderLabelElider"), Qt::FindDirectChildrenOnly));
+    if (!elider)
+        elider = new FolderLabelElider(label);
+    elider->setFolder(folder);
+}
 
 int ModelPageSupport::listFiles(const QString &dir, QList<QString> *out)
 {

@@ -5,6 +5,7 @@
 #include <QString>
 
 class DownloadListOBJ;
+class QLabel;
 class QObject;
 class QSettings;
 class QWidget;
@@ -21,6 +22,10 @@ public:
     // made and stored. A stored folder is taken as it is.
     static QString storedModelFolder(QSettings &settings, const QString &key,
                                      const QString &subPath);
+    // Shows folder in label, elided in the middle to the label's width whenever that changes,
+    // with the whole path as tool tip; the label takes no width from the text, so a long path
+    // never widens the window.
+    static void showFolder(QLabel *label, const QString &folder);
     // A modal folder dialog titled title, opening at start; the chosen folder, or an empty
     // text when it was cancelled.
     static QString chooseFolder(QWidget *parent, const QString &title, const QString &start);

@@ -4,6 +4,8 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,6 +16,8 @@
 
 namespace {
 
+const int kSliceMs = 100;
+
 SR_ModelArchive::Result failed(SR_ModelArchive::Failure failure, const QString &detail)
 {
     SR_ModelArchive::Result result;
@@ -22,34 +26,76 @@ SR_ModelArchive::Result failed(SR_ModelArchive::Failure failure, const QString &
     return result;
 }
 
-// One run of a tool, standard input closed; the output is kept when out is given.
+// The bytes of the regular files under folder, links not followed.
+qint64 folderBytes(const QString &folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isSymLink())
+            total += info.size();
+    }
+    return total;
+}
+
+// One run of a tool, standard input closed and no terminal to ask on; the output is kept when
+// out is given. The wait is sliced so that a watched folder can be measured while it fills.
 SR_ModelArchive::Result run(const QString &program, const QStringList &arguments, int timeoutMs,
-                            QByteArray *out)
+                            QByteArray *out, const QString &watched = {}, qint64 maxGrowth = 0)
 {
     QProcess process;
-    ChildProcess::dieWithParent(process);
+    ChildProcess::dieWithParentWithoutTerminal(process);
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     if (!out)
         process.setStandardOutputFile(QProcess::nullDevice());
+    const qint64 base = watched.isEmpty() ? 0 : folderBytes(watched);
+    const auto overgrown = [&] {
+        return !watched.isEmpty() && folderBytes(watched) - base > maxGrowth;
+    };
+    const auto stop = [&process] {
+        process.kill();
+        process.waitForFinished();
+    };
+    QElapsedTimer clock;
+    clock.start();
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted())
         return failed(SR_ModelArchive::Failure::ToolFailed, program + ": " + process.errorString());
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return failed(SR_ModelArchive::Failure::Timeout, program);
+    bool grew = false;
+    while (!grew && process.state() != QProcess::NotRunning && !process.waitForFinished(kSliceMs)) {
+        grew = overgrown();
+        if (!grew && clock.elapsed() > timeoutMs) {
+            stop();
+            return failed(SR_ModelArchive::Failure::Timeout, program);
+        }
     }
+    if (grew)
+        stop();
+    // Measured after the end too: a small archive can unpack a lot within one slice.
+    if (grew || overgrown())
+        return failed(SR_ModelArchive::Failure::Unsafe,
+                      QStringLiteral("unpacks to more than it declares (%1 bytes)").arg(maxGrowth));
     if (out)
         *out = process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString message = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-        return failed(SR_ModelArchive::Failure::ToolFailed,
-                      QStringLiteral("%1 (%2)").arg(message).arg(process.exitCode()).trimmed());
+        SR_ModelArchive::Result result =
+            failed(SR_ModelArchive::Failure::ToolFailed,
+                   QStringLiteral("%1 (%2)").arg(message).arg(process.exitCode()).trimmed());
+        if (process.exitStatus() == QProcess::NormalExit)
+            result.exitCode = process.exitCode();
+        return result;
     }
     return {};
 }
+
+// unzip's exit code when it skipped every entry for want of the right password.
+const int kUnzipBadPassword = 82;
 
 bool isModelFile(const QFileInfo &info)
 {
@@ -68,15 +114,36 @@ SR_ModelArchive::Command SR_ModelArchive::platformCommand(const QString &product
     if (productType.contains(QLatin1String("windows"), Qt::CaseInsensitive))
         return {QStringLiteral("powershell"),
                 {"-Command", "Expand-Archive", "-Path", zipPath, "-DestinationPath", destDir}};
+    // An empty password: an encrypted entry fails at once instead of asking for one.
     if (productType.contains(QLatin1String("mac"), Qt::CaseInsensitive) &&
         kernelType.contains(QLatin1String("darwin"), Qt::CaseInsensitive))
-        return {QStringLiteral("unzip"), {"-d", destDir, zipPath}};
+        return {QStringLiteral("unzip"), {"-P", "", "-d", destDir, zipPath}};
     return {};
 }
 
-SR_ModelArchive::Result SR_ModelArchive::runTool(const Command &command, int timeoutMs)
+SR_ModelArchive::Result SR_ModelArchive::unpack(const Command &command, const QString &zipPath,
+                                                const QString &destDir, int timeoutMs)
 {
-    return run(command.program, command.arguments, timeoutMs, nullptr);
+    if (command.program.isEmpty())
+        return extractModels(zipPath, destDir, timeoutMs);
+    if (command.program != QLatin1String("unzip"))
+        return runTool(command, timeoutMs); // Windows has no unzip to read the listing with
+    if (!QFileInfo(zipPath).isFile())
+        return failed(Failure::Missing, zipPath);
+    Listing listing;
+    Result result = checkArchive(zipPath, timeoutMs, &listing);
+    if (!result.ok())
+        return result;
+    result = runTool(command, timeoutMs, destDir, qint64(listing.unpackedBytes));
+    if (result.exitCode == kUnzipBadPassword)
+        result.failure = Failure::Encrypted;
+    return result;
+}
+
+SR_ModelArchive::Result SR_ModelArchive::runTool(const Command &command, int timeoutMs,
+                                                 const QString &watched, qint64 maxGrowth)
+{
+    return run(command.program, command.arguments, timeoutMs, nullptr, watched, maxGrowth);
 }
 
 bool SR_ModelArchive::isUnsafeName(const QString &name)
@@ -91,22 +158,60 @@ bool SR_ModelArchive::isUnsafeName(const QString &name)
     return parts.contains(QStringLiteral(".."));
 }
 
-SR_ModelArchive::Result SR_ModelArchive::listEntries(const QString &zipPath, int timeoutMs,
-                                                     QStringList *names, bool *hasLink)
+SR_ModelArchive::Result SR_ModelArchive::readListing(const QString &zipPath, int timeoutMs,
+                                                     Listing *listing)
 {
     QByteArray out;
     Result result = run(QStringLiteral("unzip"), {"-Z1", zipPath}, timeoutMs, &out);
     if (!result.ok())
         return result;
-    *names = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    listing->names = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 
-    // The long listing starts each entry with its mode, as ls does: "l" marks a link.
+    // One line per entry, as "-rw-r--r--  3.0 unx     1234 bx defN 24-Dec-14 22:17 name":
+    // the mode as ls shows it ("l" for a link), the size it declares, and its type, upper case
+    // when the entry is encrypted. Two header lines and a total line do not match.
     result = run(QStringLiteral("unzip"), {"-Z", "-s", zipPath}, timeoutMs, &out);
     if (!result.ok())
         return result;
-    static const QRegularExpression link(QStringLiteral("^l[-rwxsStT]{9}\\s"),
-                                         QRegularExpression::MultilineOption);
-    *hasLink = link.match(QString::fromUtf8(out)).hasMatch();
+    static const QRegularExpression entry(
+        QStringLiteral("^(\\S+)\\s+\\d+\\.\\d+\\s+\\S+\\s+(\\d+)\\s+(\\S)\\S*\\s"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression link(QStringLiteral("^l[-rwxsStT]{9}$"));
+    int lines = 0;
+    auto it = entry.globalMatch(QString::fromUtf8(out));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        ++lines;
+        bool ok = false;
+        const quint64 size = match.captured(2).toULongLong(&ok);
+        listing->unpackedBytes = ok && size <= ~quint64(0) - listing->unpackedBytes
+                                     ? listing->unpackedBytes + size
+                                     : ~quint64(0);
+        listing->hasLink = listing->hasLink || link.match(match.captured(1)).hasMatch();
+        listing->encrypted = listing->encrypted || match.captured(3).at(0).isUpper();
+    }
+    listing->entries = qMax(lines, int(listing->names.size()));
+    return {};
+}
+
+SR_ModelArchive::Result SR_ModelArchive::checkArchive(const QString &zipPath, int timeoutMs,
+                                                      Listing *listing)
+{
+    Result result = readListing(zipPath, timeoutMs, listing);
+    if (!result.ok())
+        return result;
+    if (listing->entries > kMaxEntries)
+        return failed(Failure::TooManyEntries, QString::number(listing->entries));
+    if (listing->unpackedBytes > quint64(kMaxUnpackedBytes))
+        return failed(Failure::TooLarge, QString::number(listing->unpackedBytes));
+    if (listing->encrypted)
+        return failed(Failure::Encrypted, zipPath);
+    for (const QString &name : std::as_const(listing->names)) {
+        if (isUnsafeName(name))
+            return failed(Failure::Unsafe, name);
+    }
+    if (listing->hasLink)
+        return failed(Failure::Unsafe, QStringLiteral("symbolic link"));
     return {};
 }
 
@@ -117,24 +222,19 @@ SR_ModelArchive::Result SR_ModelArchive::extractModels(const QString &zipPath,
     if (!archive.isFile())
         return failed(Failure::Missing, zipPath);
 
-    QStringList names;
-    bool hasLink = false;
-    Result result = listEntries(zipPath, timeoutMs, &names, &hasLink);
+    Listing listing;
+    Result result = checkArchive(zipPath, timeoutMs, &listing);
     if (!result.ok())
         return result;
-    for (const QString &name : names) {
-        if (isUnsafeName(name))
-            return failed(Failure::Unsafe, name);
-    }
-    if (hasLink)
-        return failed(Failure::Unsafe, QStringLiteral("symbolic link"));
 
     // Inside the model folder, so that the moves below are renames on one file system.
     QTemporaryDir work(destDir + QStringLiteral("/.unpack-XXXXXX"));
     if (!work.isValid())
         return failed(Failure::MoveFailed, destDir + ": " + work.errorString());
-    result =
-        run(QStringLiteral("unzip"), {"-o", "-q", zipPath, "-d", work.path()}, timeoutMs, nullptr);
+    result = run(QStringLiteral("unzip"), {"-o", "-q", "-P", "", zipPath, "-d", work.path()},
+                 timeoutMs, nullptr, work.path(), qint64(listing.unpackedBytes));
+    if (result.exitCode == kUnzipBadPassword)
+        result.failure = Failure::Encrypted;
     if (!result.ok())
         return result;
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSet>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -36,7 +37,7 @@ SR_settingqtwidgetsclass::SR_settingqtwidgetsclass(QWidget *parent)
 
     model_save_path =
         ModelPageSupport::storedModelFolder(settings, key_model_save_path, "/SRModel/models");
-    ui->model_save_path_label->setText(model_save_path);
+    ModelPageSupport::showFolder(ui->model_save_path_label, model_save_path);
 
     connect(ui->model_save_path_pushButton, &QPushButton::clicked, this,
             &SR_settingqtwidgetsclass::directory_model_save);
@@ -87,24 +88,42 @@ SR_settingqtwidgetsclass::~SR_settingqtwidgetsclass()
     delete ui;
 }
 
+namespace {
+// The text after the last dot of a path's file name, as QFileInfo::suffix gives it.
+QStringView suffixOf(QStringView fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QStringView() : fileName.mid(dot + 1);
+}
+// The file name before its first dot, as QFileInfo::baseName gives it.
+QStringView baseNameOf(QStringView fileName)
+{
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+} // namespace
+
 int SR_settingqtwidgetsclass::getFileList(const QString &dir, QList<QString> *out)
 {
     QList<QString> paths;
     if (ModelPageSupport::listFiles(dir, &paths) != 0)
         return -1;
 
-    QList<QString> names;
+    // One pass for the "param" files, one for the "bin" files: a folder of thousands of files
+    // stays quick to list.
+    QList<QStringView> fileNames;
+    fileNames.reserve(paths.size());
+    QSet<QStringView> paramBases;
     for (const QString &path : std::as_const(paths)) {
-        const QFileInfo bin(path);
-        if (bin.suffix() != QLatin1String("bin"))
-            continue;
-        for (const QString &other : std::as_const(paths)) {
-            const QFileInfo param(other);
-            if (param.suffix() == QLatin1String("param") && param.baseName() == bin.baseName()) {
-                names.append(bin.baseName());
-                break;
-            }
-        }
+        const QStringView fileName = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        fileNames.append(fileName);
+        if (suffixOf(fileName) == QLatin1String("param"))
+            paramBases.insert(baseNameOf(fileName));
+    }
+    QList<QString> names;
+    for (const QStringView fileName : std::as_const(fileNames)) {
+        if (suffixOf(fileName) == QLatin1String("bin") && paramBases.contains(baseNameOf(fileName)))
+            names.append(baseNameOf(fileName).toString());
     }
     *out = names;
     return 0;
@@ -161,7 +180,7 @@ void SR_settingqtwidgetsclass::useModelFolder(QString path)
         path = path + "/" + "models";
     }
     model_save_path = path;
-    ui->model_save_path_label->setText(model_save_path);
+    ModelPageSupport::showFolder(ui->model_save_path_label, model_save_path);
     settings.setValue(key_model_save_path, model_save_path);
     // Downloads land where the list looks.
     for (DownloadListOBJ *entry : std::as_const(download_list))
@@ -223,25 +242,36 @@ void SR_settingqtwidgetsclass::init_Video_image_OutType()
 bool SR_settingqtwidgetsclass::unzip_process(const QString &zipPath, const QString &destDir,
                                              QString *error)
 {
-    const QString product = QSysInfo::productType();
-    const QString kernel = QSysInfo::kernelType();
-    SR_ModelArchive::Result result;
-    const SR_ModelArchive::Command command =
-        SR_ModelArchive::platformCommand(product, kernel, zipPath, destDir);
-    if (!command.program.isEmpty())
-        result = SR_ModelArchive::runTool(command, unpackTimeoutMs);
-    else
-        result = SR_ModelArchive::extractModels(zipPath, destDir, unpackTimeoutMs);
+    const SR_ModelArchive::Command command = SR_ModelArchive::platformCommand(
+        QSysInfo::productType(), QSysInfo::kernelType(), zipPath, destDir);
+    const SR_ModelArchive::Result result =
+        SR_ModelArchive::unpack(command, zipPath, destDir, unpackTimeoutMs);
     if (result.ok())
         return true;
 
     QString text;
+    QString detail = result.detail;
     switch (result.failure) {
     case SR_ModelArchive::Failure::Missing:
         text = tr("模型压缩包不存在:");
         break;
     case SR_ModelArchive::Failure::Unsafe:
         text = tr("压缩包含有不安全的条目,已拒绝解压:");
+        break;
+    case SR_ModelArchive::Failure::Encrypted:
+        text = tr("压缩包有密码保护,无法解压:");
+        break;
+    case SR_ModelArchive::Failure::TooManyEntries:
+        text = tr("压缩包有%1个条目,超过%2个的上限,已拒绝解压:")
+                   .arg(result.detail)
+                   .arg(SR_ModelArchive::kMaxEntries);
+        detail = zipPath;
+        break;
+    case SR_ModelArchive::Failure::TooLarge:
+        text = tr("压缩包解压后共%1字节,超过%2 GiB的上限,已拒绝解压:")
+                   .arg(result.detail)
+                   .arg(SR_ModelArchive::kMaxUnpackedBytes >> 30);
+        detail = zipPath;
         break;
     case SR_ModelArchive::Failure::Timeout:
         text = tr("解压超时:");
@@ -259,7 +289,7 @@ bool SR_settingqtwidgetsclass::unzip_process(const QString &zipPath, const QStri
     }
     qDebug() << "解压失败" << zipPath << result.detail;
     if (error)
-        *error = text + "\n" + result.detail;
+        *error = text + "\n" + detail;
     return false;
 }
 
@@ -285,6 +315,6 @@ void SR_settingqtwidgetsclass::onArchiveDownloaded(DownloadListOBJ *entry)
 
 void SR_settingqtwidgetsclass::set_model_save_path()
 {
-    ui->model_save_path_label->setText(model_save_path);
+    ModelPageSupport::showFolder(ui->model_save_path_label, model_save_path);
     settings.setValue(key_model_save_path, model_save_path);
 }

@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QProcess>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -138,6 +139,7 @@ private slots:
     void upscalingFromTheWindow_data() { language_data(); }
     void upscalingFromTheWindow();
     void modelLoadDuringRunIsRefused();
+    void longModelFolders();
     void endDuringRun_data();
     void endDuringRun();
 
@@ -344,6 +346,64 @@ void TestApp::modelLoadDuringRunIsRefused()
     button(currentPage(window), "model_load_pushButton")->click();
     QCOMPARE(boxText, QString("正在分离,请在分离结束后再加载模型."));
     // Closing the window ends the hanging run.
+}
+
+// A long model folder widens neither the window nor its minimum: both models pages show it
+// elided in the middle, whole in the tool tip.
+void TestApp::longModelFolders()
+{
+    QSettings settings(ORGANIZATION_Name, APPLICATION_Name);
+    const QStringList keys{QSettings_KEY_AVS_model_save_path, QSettings_KEY_SR_model_save_path};
+    QVariantList kept;
+    for (const QString &key : keys)
+        kept << settings.value(key);
+    const auto restore = qScopeGuard([&] {
+        for (int i = 0; i < keys.size(); ++i)
+            settings.setValue(keys[i], kept[i]);
+    });
+    QTemporaryDir root;
+    const QString shortFolder = root.filePath("models");
+    QString longFolder = root.path();
+    while (longFolder.size() < 300)
+        longFolder += QString("/folder-%1").arg(longFolder.size());
+    longFolder.truncate(300);
+
+    const auto sizes = [&](const QString &folder) {
+        for (const QString &key : keys)
+            settings.setValue(key, folder);
+        MainWindow window;
+        return QList<int>{window.minimumSizeHint().width(), window.sizeHint().width()};
+    };
+    QCOMPARE(sizes(longFolder), sizes(shortFolder));
+
+    MainWindow window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    button(&window, "setting_toolButton")->click();
+    auto *settingsPage = window.findChild<SettingSpanelQtWidgetsClass *>();
+    auto *avsPage = settingsPage->audioModelsPage();
+    auto *srPage = settingsPage->srModelsPage();
+    for (QWidget *page : QList<QWidget *>{srPage, avsPage}) {
+        if (page == avsPage)
+            settingsPage->showAudioModelsTab();
+        auto *label = page->findChild<QLabel *>("model_save_path_label");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            label->text().contains(QChar(0x2026)),
+            qPrintable(QString("\"%1\", %2 px wide").arg(label->text()).arg(label->width())),
+            20000);
+        QVERIFY(label->text().startsWith(longFolder.left(4)));
+        QVERIFY(label->text().endsWith(longFolder.right(4)));
+        QCOMPARE(label->toolTip(), longFolder);
+        QVERIFY(label->width() < window.width());
+    }
+    avsPage->useModelFolder(shortFolder);
+    srPage->useModelFolder(shortFolder);
+    for (QWidget *page : QList<QWidget *>{srPage, avsPage}) {
+        auto *label = page->findChild<QLabel *>("model_save_path_label");
+        QCOMPARE(label->text(), shortFolder);
+        QCOMPARE(label->toolTip(), shortFolder);
+    }
 }
 
 void TestApp::endDuringRun_data()

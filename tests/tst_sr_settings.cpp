@@ -63,28 +63,60 @@ QByteArray readAll(const QString &path)
 }
 
 // A zip archive made by Python's zipfile, so that any entry name, links included, can be
-// written. Each entry is {name, kind ("file", "link", "dir"), content or link target}.
+// written. Each entry is {name, kind, data[, declared size]}: kind "file" (data is the content),
+// "link" (data is the target), "dir", "zeros" (data is a number of zero bytes, deflated) or
+// "encrypted" (a file whose entry says it is encrypted); a declared size replaces the entry's
+// unpacked size in its headers, so an archive can claim more, or less, than it holds.
 bool makeZip(const QString &path, const QList<QStringList> &entries)
 {
     QJsonArray list;
     for (const QStringList &entry : entries)
         list.append(QJsonArray::fromStringList(entry));
     const char *script = R"(
-import json, stat, sys, zipfile
+import json, stat, struct, sys, zipfile
+entries = [e + [None] * (4 - len(e)) for e in json.loads(sys.argv[2])]
 with zipfile.ZipFile(sys.argv[1], 'w') as z:
-    for name, kind, data in json.loads(sys.argv[2]):
+    for name, kind, data, declared in entries:
         info = zipfile.ZipInfo(name)
         info.create_system = 3
-        mode = {'file': stat.S_IFREG | 0o644, 'link': stat.S_IFLNK | 0o777,
-                'dir': stat.S_IFDIR | 0o755}[kind]
-        info.external_attr = mode << 16
+        mode = {'link': stat.S_IFLNK | 0o777, 'dir': stat.S_IFDIR | 0o755}
+        info.external_attr = mode.get(kind, stat.S_IFREG | 0o644) << 16
+        if kind == 'zeros':
+            info.compress_type = zipfile.ZIP_DEFLATED
+            data = bytes(int(data))
+        elif kind == 'encrypted':
+            data = bytes(range(12)) + data.encode() # the cipher header comes first
         z.writestr(info, data)
+raw = bytearray(open(sys.argv[1], 'rb').read())
+found = {e[0]: e for e in entries}
+at = raw.find(b'PK\x01\x02')
+while at >= 0:
+    length = struct.unpack_from('<H', raw, at + 28)[0]
+    name, kind, data, declared = found[raw[at + 46:at + 46 + length].decode()]
+    local = struct.unpack_from('<I', raw, at + 42)[0]
+    for header, flags, size in ((at, 8, 24), (local, 6, 22)):
+        if kind == 'encrypted':
+            raw[header + flags] |= 1
+            struct.pack_into('<I', raw, header + size, len(data.encode()))
+        if declared is not None:
+            struct.pack_into('<I', raw, header + size, int(declared))
+    at = raw.find(b'PK\x01\x02', at + 46 + length)
+open(sys.argv[1], 'wb').write(raw)
 )";
     QProcess python;
     python.start("python3",
                  {"-c", script, path,
                   QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))});
     return python.waitForFinished(30000) && python.exitCode() == 0 && QFile::exists(path);
+}
+
+// A model pair and then count - 2 small files: an archive of count entries.
+QList<QStringList> manyEntries(int count)
+{
+    QList<QStringList> entries{{"a.bin", "file", "new a"}, {"a.param", "file", "new a"}};
+    for (int i = 2; i < count; ++i)
+        entries.append({QString("notes/%1.txt").arg(i), "file", "x"});
+    return entries;
 }
 
 } // namespace
@@ -109,10 +141,13 @@ private slots:
     void platformCommand_data();
     void platformCommand();
     void toolTimeLimit();
+    void toolHasNoTerminal();
     void unpack_data();
     void unpack();
     void unpackRefused_data();
     void unpackRefused();
+    void unpackWithUnzipCommand_data();
+    void unpackWithUnzipCommand();
 
 private:
     QTemporaryDir m_dir;
@@ -396,7 +431,7 @@ void TestSrSettings::platformCommand_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
 
-    const QStringList unzip{"-d", "/m", "/m/a.zip"};
+    const QStringList unzip{"-P", "", "-d", "/m", "/m/a.zip"};
     const QStringList powershell{"-Command", "Expand-Archive",   "-Path",
                                  "/m/a.zip", "-DestinationPath", "/m"};
     QTest::newRow("macos") << "macos"
@@ -433,6 +468,25 @@ void TestSrSettings::toolTimeLimit()
     QCOMPARE(int(missing.failure), int(SR_ModelArchive::Failure::ToolFailed));
 }
 
+// The unpacker gets neither standard input nor a terminal: it leads a session of its own, so
+// unzip cannot ask for a password on /dev/tty, and an encrypted archive fails at once.
+void TestSrSettings::toolHasNoTerminal()
+{
+    const auto alone = SR_ModelArchive::runTool(
+        {"sh", {"-c", "[ \"$(cut -d' ' -f6 /proc/self/stat)\" = $$ ] && ! read -r line"}}, 5000);
+    QVERIFY2(alone.ok(), qPrintable(alone.detail));
+
+    QTemporaryDir root;
+    const QString zip = root.filePath("locked.zip");
+    QVERIFY(makeZip(zip, {{"a.bin", "encrypted", "new a"}, {"a.param", "encrypted", "new a"}}));
+    // The tool alone, without the listing's check in front of it.
+    const auto command = SR_ModelArchive::platformCommand("macos", "darwin", zip, root.path());
+    const auto locked = SR_ModelArchive::runTool(command, 5000);
+    QCOMPARE(int(locked.failure), int(SR_ModelArchive::Failure::ToolFailed));
+    QCOMPARE(locked.exitCode, 82); // every entry skipped for a bad password
+    QVERIFY(!QFile::exists(root.filePath("a.bin")));
+}
+
 void TestSrSettings::unpack_data()
 {
     QTest::addColumn<QList<QStringList>>("entries");
@@ -449,6 +503,7 @@ void TestSrSettings::unpack_data()
                               {"x/y/deep.bin", "file", "deep"},
                               {"x/y/deep.param", "file", "deep"}}
         << QString();
+    QTest::newRow("1000 entries, the most allowed") << manyEntries(1000) << QString();
     QTest::newRow("no models") << QList<QStringList>{{"readme.txt", "file", "text"}}
                                << "压缩包中没有模型文件";
     QTest::newRow("not an archive") << QList<QStringList>{} << "解压失败:";
@@ -516,24 +571,49 @@ void TestSrSettings::unpack()
 void TestSrSettings::unpackRefused_data()
 {
     QTest::addColumn<QList<QStringList>>("entries");
+    QTest::addColumn<QString>("box"); // part of the box's text
 
-    QTest::newRow("link then a file through it") << QList<QStringList>{
-        {"evil", "link", "OUTSIDE"}, {"evil/x.bin", "file", "bad"}, {"x.param", "file", "bad"}};
+    const QString unsafe = "不安全";
+    QTest::newRow("link then a file through it")
+        << QList<QStringList>{{"evil", "link", "OUTSIDE"},
+                              {"evil/x.bin", "file", "bad"},
+                              {"x.param", "file", "bad"}}
+        << unsafe;
     QTest::newRow("dot dot") << QList<QStringList>{{"../x.bin", "file", "bad"},
-                                                   {"x.param", "file", "bad"}};
+                                                   {"x.param", "file", "bad"}}
+                             << unsafe;
     QTest::newRow("nested dot dot")
-        << QList<QStringList>{{"a/../../x.bin", "file", "bad"}, {"x.param", "file", "bad"}};
+        << QList<QStringList>{{"a/../../x.bin", "file", "bad"}, {"x.param", "file", "bad"}}
+        << unsafe;
     QTest::newRow("absolute") << QList<QStringList>{{"OUTSIDE/x.bin", "file", "bad"},
-                                                    {"x.param", "file", "bad"}};
+                                                    {"x.param", "file", "bad"}}
+                              << unsafe;
     QTest::newRow("link to a model file")
-        << QList<QStringList>{{"x.bin", "link", "OUTSIDE/secret"}, {"x.param", "file", "bad"}};
+        << QList<QStringList>{{"x.bin", "link", "OUTSIDE/secret"}, {"x.param", "file", "bad"}}
+        << unsafe;
+    QTest::newRow("encrypted") << QList<QStringList>{{"x.bin", "encrypted", "bad"},
+                                                     {"x.param", "encrypted", "bad"}}
+                               << "密码保护";
+    QTest::newRow("1001 entries") << manyEntries(1001) << "1001个条目";
+    QTest::newRow("declares 3 GiB")
+        << QList<QStringList>{{"x.bin", "file", "bad", "3221225472"}, {"x.param", "file", "bad"}}
+        << "3221225475字节"; // with the 3 bytes of x.param
+    QTest::newRow("adds up to more than 2 GiB")
+        << QList<QStringList>{{"x.bin", "file", "bad", "1100000000"},
+                              {"x.param", "file", "bad", "1100000000"}}
+        << "2200000000字节";
+    QTest::newRow("unpacks more than it declares")
+        << QList<QStringList>{{"x.bin", "zeros", "20000000", "100"}, {"x.param", "file", "bad"}}
+        << unsafe;
 }
 
-// An archive with an unsafe entry is refused as a whole, every time: nothing is written
-// outside the model folder, nothing new lands inside it, and the box says why.
+// An unsafe, encrypted or oversized archive is refused as a whole, every time, within the wait
+// for the box: nothing is written outside the model folder, nothing new lands inside it, and
+// the box says why.
 void TestSrSettings::unpackRefused()
 {
     QFETCH(QList<QStringList>, entries);
+    QFETCH(QString, box);
     QTemporaryDir root;
     const QString folder = root.filePath("models");
     const QString outside = root.filePath("outside");
@@ -559,8 +639,7 @@ void TestSrSettings::unpackRefused()
         QTest::qWait(50); // no second box follows
         QCOMPARE(catcher.boxes.size(), 1);
         QCOMPARE(catcher.boxes.first().title, QString("解压失败"));
-        QVERIFY2(catcher.boxes.first().text.contains("不安全"),
-                 qPrintable(catcher.boxes.first().text));
+        QVERIFY2(catcher.boxes.first().text.contains(box), qPrintable(catcher.boxes.first().text));
         QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"secret"});
         QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -569,6 +648,43 @@ void TestSrSettings::unpackRefused()
                  QStringList{"realesrmodels.zip"});
         QCOMPARE(readAll(outside + "/secret"), QByteArray());
     }
+}
+
+void TestSrSettings::unpackWithUnzipCommand_data()
+{
+    QTest::addColumn<QList<QStringList>>("entries");
+    QTest::addColumn<int>("failure");
+
+    QTest::newRow("models") << QList<QStringList>{{"a.bin", "file", "new a"},
+                                                  {"a.param", "file", "new a"}}
+                            << int(SR_ModelArchive::Failure::None);
+    QTest::newRow("encrypted") << QList<QStringList>{{"a.bin", "encrypted", "new a"},
+                                                     {"a.param", "encrypted", "new a"}}
+                               << int(SR_ModelArchive::Failure::Encrypted);
+    QTest::newRow("1001 entries") << manyEntries(1001)
+                                  << int(SR_ModelArchive::Failure::TooManyEntries);
+    QTest::newRow("declares 3 GiB") << QList<QStringList>{{"a.bin", "file", "new a", "3221225472"}}
+                                    << int(SR_ModelArchive::Failure::TooLarge);
+    QTest::newRow("unpacks more than it declares")
+        << QList<QStringList>{{"a.bin", "zeros", "20000000", "100"}}
+        << int(SR_ModelArchive::Failure::Unsafe);
+}
+
+// The macOS command unpacks straight into the model folder, after the same checks.
+void TestSrSettings::unpackWithUnzipCommand()
+{
+    QFETCH(QList<QStringList>, entries);
+    QFETCH(int, failure);
+    QTemporaryDir root;
+    const QString zip = root.filePath("realesrmodels.zip");
+    QVERIFY(makeZip(zip, entries));
+    const auto command = SR_ModelArchive::platformCommand("macos", "darwin", zip, root.path());
+    const auto result = SR_ModelArchive::unpack(command, zip, root.path(), 20000);
+    QCOMPARE(int(result.failure), failure);
+    if (result.ok())
+        QCOMPARE(readAll(root.filePath("a.bin")), QByteArray("new a"));
+    else if (failure != int(SR_ModelArchive::Failure::Unsafe)) // refused before unzip ran
+        QVERIFY(!QFile::exists(root.filePath("a.bin")));
 }
 
 QTEST_MAIN(TestSrSettings)

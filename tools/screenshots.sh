@@ -7,9 +7,23 @@
 #   tools/screenshots.sh [OUT]
 #
 # Needs: xvfb-run, ImageMagick's import, fonts-noto-cjk, python3-onnx, a built tree (build/).
+# Exits with 1, naming what is missing or which pictures failed, unless every picture was taken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-shots}")
+
+missing=()
+command -v xvfb-run >/dev/null 2>&1 || missing+=("xvfb-run (Debian package xvfb)")
+command -v import >/dev/null 2>&1 || missing+=("ImageMagick's import (Debian package imagemagick)")
+command -v ffmpeg >/dev/null 2>&1 || missing+=("ffmpeg")
+if ! command -v fc-list >/dev/null 2>&1 || [ -z "$(fc-list :lang=zh family)" ]; then
+    missing+=("a CJK font (Debian package fonts-noto-cjk)")
+fi
+/usr/bin/python3 -c 'import onnx' 2>/dev/null || missing+=("python3's onnx (Debian package python3-onnx)")
+if [ ${#missing[@]} -gt 0 ]; then
+    printf 'screenshots: missing %s\n' "${missing[@]}" >&2
+    exit 1
+fi
 cmake --build build --target miravo_shots miravo_fake_upscaler >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/miravo-shots.XXXXXX")
@@ -37,9 +51,15 @@ ff -f lavfi -i "testsrc=size=320x180:rate=30:duration=4" -f lavfi -i "sine=durat
     -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$work/media/clip.mp4"
 ff -f lavfi -i "testsrc=size=160x120" -frames:v 1 "$work/media/picture.png"
 
+failed=()
 for lang in zh en; do
     mkdir -p "$out/$lang"
     LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1600x1000x24" \
-        build/bin/miravo_shots --lang "$lang" --out "$out/$lang" --media "$work/media"
+        build/bin/miravo_shots --lang "$lang" --out "$out/$lang" --media "$work/media" ||
+        failed+=("$lang")
 done
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "screenshots: pictures failed in: ${failed[*]} (see the FAILED lines above)" >&2
+    exit 1
+fi
 echo "pictures in $out"

@@ -639,6 +639,18 @@ p, li { white-space: pre-wrap; }
         <translation>The archive holds an unsafe entry and was not unpacked:</translation>
     </message>
     <message>
+        <source>压缩包有密码保护,无法解压:</source>
+        <translation>The archive is password-protected and cannot be unpacked:</translation>
+    </message>
+    <message>
+        <source>压缩包有%1个条目,超过%2个的上限,已拒绝解压:</source>
+        <translation>The archive holds %1 entries, more than the limit of %2, and was not unpacked:</translation>
+    </message>
+    <message>
+        <source>压缩包解压后共%1字节,超过%2 GiB的上限,已拒绝解压:</source>
+        <translation>The archive unpacks to %1 bytes, more than the limit of %2 GiB, and was not unpacked:</translation>
+    </message>
+    <message>
         <source>解压超时:</source>
         <translation>Unpacking timed out:</translation>
     </message>

@@ -1,6 +1,7 @@
 // Shows every page of the main window, with tasks and an open editor, and photographs the
 // whole screen after each step with ImageMagick's `import -window root`. Meant to run under
-// Xvfb with an isolated HOME (tools/screenshots.sh sets both up).
+// Xvfb with an isolated HOME (tools/screenshots.sh sets both up). Exits with 1 when any picture
+// could not be taken.
 //
 //   miravo_shots --lang zh|en --out FOLDER --media FOLDER
 //
@@ -16,6 +17,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -26,6 +28,7 @@ namespace {
 
 QString g_outDir;
 int g_shot = 0;
+QStringList g_failed;
 
 // Lets the window lay out, paint and finish probes, closing any message box that pops up.
 void settle(int ms)
@@ -49,7 +52,14 @@ void shoot(const QString &name)
     const QString file =
         QDir(g_outDir).filePath(QString("%1-%2.png").arg(++g_shot, 2, 10, QChar('0')).arg(name));
     const int status = QProcess::execute("import", {"-window", "root", file});
-    qInfo().noquote() << (status == 0 ? "shot" : "FAILED") << file;
+    if (status == 0 && QFileInfo(file).size() > 0) {
+        qInfo().noquote() << "shot" << file;
+        return;
+    }
+    g_failed << file;
+    qWarning().noquote() << "FAILED" << file
+                         << (status == -2 ? "(ImageMagick's import could not be started)"
+                                          : QString("(import ended with %1)").arg(status));
 }
 
 void click(QWidget &window, const char *name)
@@ -145,5 +155,9 @@ int main(int argc, char *argv[])
         run(window, parser.value("media"));
         window.close();
     });
-    return app.exec();
+    app.exec();
+    if (g_failed.isEmpty())
+        return 0;
+    qWarning().noquote() << g_failed.size() << "of" << g_shot << "pictures failed";
+    return 1;
 }
