@@ -7,6 +7,7 @@
 #include "LargeBuffers.h"
 #include "OperationCanceledException.h"
 #include "OutputFolder.h"
+#include "OutputFormat.h"
 #include "StftPlan.h"
 #include "TaskFiles.h"
 #include "WavFileWriter.h"
@@ -553,10 +554,8 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
         return false;
     }
 
-    const QString suffixText = QString::fromStdString(job.outSuffix);
     QStringList args{"-i", temp.fileName()};
-    if (job.mediaType == TaskMediaType::Video && suffixText != "mp3" && suffixText != "wav" &&
-        suffixText != "ogg") {
+    if (job.mediaType == TaskMediaType::Video && OutputFormat::keepsPicture(job.outSuffix)) {
         args << "-ss" << QString::number(job.inTimeMs / 1000.0, 'f', 3) << "-to"
              << QString::number(job.outTimeMs / 1000.0, 'f', 3) << "-i"
              << QString::fromStdString(job.getUrl()) << "-map"

@@ -4,6 +4,7 @@
 #include "AVS_Task_QTtool.h"
 #include "FileRevealer.h"
 #include "Globals.h"
+#include "OutputFormat.h"
 #include "TaskFileIntake.h"
 #include "TaskOutputFolder.h"
 #include "TaskQListWidget.h"
@@ -241,6 +242,7 @@ void TaskListWidgetsClass::rejectUnrunnable()
         task->set_stateError();
         task->setOutInfo(problem.toStdString());
     }
+    OutputFormat::refuseUnwritable(tasks);
 }
 
 void TaskListWidgetsClass::run()

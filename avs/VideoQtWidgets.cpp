@@ -3,6 +3,7 @@
 #include "AVS_Task.h"
 #include "GstSinkRanks.h"
 #include "MediaRangeControl.h"
+#include "OutputFormat.h"
 
 #include <QAudioOutput>
 #include <QCloseEvent>
@@ -160,12 +161,7 @@ void VideoQtWidgets::init_OutType_suffix()
             } else if (button == ui.mp4_radioButton) {
                 chosen = "mp4";
             } else {
-                // The input's own suffix, from its file name; none gives WAV.
-                const QString name = QFileInfo(QString::fromStdString(mytask->getUrl())).fileName();
-                const int dot = name.lastIndexOf('.');
-                chosen = dot >= 0 ? name.mid(dot + 1).toStdString() : std::string();
-                if (chosen.empty())
-                    chosen = "wav";
+                chosen = OutputFormat::followInputStem(mytask->getUrl(), mytask->mediaType);
             }
             const auto lock = mytask->lockInputs();
             mytask->outSuffix = chosen;

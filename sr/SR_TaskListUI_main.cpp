@@ -3,6 +3,7 @@
 #include "AVS_Task_QTtool.h"
 #include "FileRevealer.h"
 #include "Globals.h"
+#include "OutputFormat.h"
 #include "SR_Task.h"
 #include "SR_TaskQListWidget.h"
 #include "TaskEditorRegistry.h"
@@ -178,6 +179,7 @@ void SR_TaskListUI_main::run()
         const auto lock = task->lockInputs();
         task->outDir = folder;
     }
+    OutputFormat::refuseUnwritable(tasks);
     // The worker walks its own copy: the page may add and delete tasks meanwhile.
     processor->setTasks(tasks);
     emit runSig();

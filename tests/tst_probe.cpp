@@ -5,7 +5,9 @@
 #include "SR_Task.h"
 #include "TestFixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,6 +24,10 @@ private slots:
     void audioProbe();
     void srProbe_data();
     void srProbe();
+    void names_data();
+    void names();
+    void extensions_data();
+    void extensions();
     void probeTimeLimits();
     void avsShowInfo_data();
     void avsShowInfo();
@@ -215,6 +221,102 @@ void TestProbe::srProbe()
     const bool black = task.thumbnail.pixel(80, 45) == qRgb(0, 0, 0) &&
                        task.thumbnail.pixel(10, 10) == qRgb(0, 0, 0);
     QCOMPARE(black, file == "one.frame.mp4");
+}
+
+// The name that outputs carry: never empty, never hidden.
+void TestProbe::names_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "song.mp3"
+                           << "song";
+    QTest::newRow("up to the first dot") << "take.v1.png"
+                                         << "take";
+    QTest::newRow("hidden") << ".hidden.wav"
+                            << "hidden";
+    QTest::newRow("dots only before the suffix") << "...wav"
+                                                 << "wav";
+}
+
+void TestProbe::names()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    // The same names on both pages: sound for the separation, a picture for the upscaling.
+    const QString sound = m_dir.filePath("names/sound/" + file);
+    const QString picture = m_dir.filePath("names/picture/" + file);
+    QVERIFY(QDir().mkpath(QFileInfo(sound).path()) && QDir().mkpath(QFileInfo(picture).path()));
+    QFile::remove(sound);
+    QFile::remove(picture);
+    QVERIFY(QFile::copy(media("tone.wav"), sound));
+    QVERIFY(QFile::copy(media("picture.png"), picture));
+
+    AVS_Task avs;
+    QVERIFY(AVS_Task_QTtool::if_hasVideo(avs, QUrl::fromLocalFile(sound)));
+    QCOMPARE(QString::fromStdString(avs.getName()), name);
+    SR_Task sr;
+    QVERIFY(AVS_Task_QTtool::SR_if_hasVideo(sr, QUrl::fromLocalFile(picture)));
+    QCOMPARE(QString::fromStdString(sr.getName()), name);
+}
+
+// With the output set to follow the input, an extension ffmpeg cannot write becomes wav for
+// sound and mp4 for a video, on both pages; the upscaling page takes no sound-only file.
+void TestProbe::extensions_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("avsSuffix");
+    QTest::addColumn<QString>("srSuffix"); // empty: refused
+
+    QTest::newRow("sound without suffix") << "tone"
+                                          << "wav"
+                                          << "wav"
+                                          << "";
+    QTest::newRow("video without suffix") << "clip"
+                                          << "mp4"
+                                          << "mp4"
+                                          << "mp4";
+    QTest::newRow("sound in an unwritable container") << "tone.rmvb"
+                                                      << "wav"
+                                                      << "wav"
+                                                      << "";
+    QTest::newRow("video in an unwritable container") << "clip.rmvb"
+                                                      << "mp4"
+                                                      << "mp4"
+                                                      << "mp4";
+    QTest::newRow("flac") << "tone.flac"
+                          << "flac"
+                          << "flac"
+                          << "";
+    QTest::newRow("mkv") << "clip.mkv"
+                         << "mkv"
+                         << "mkv"
+                         << "mkv";
+}
+
+void TestProbe::extensions()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, content);
+    QFETCH(QString, avsSuffix);
+    QFETCH(QString, srSuffix);
+
+    const QString dir = m_dir.filePath("extensions/" + QString(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(dir));
+    const QString made = content == "wav"    ? TestFixtures::makeWav(dir, "made.wav", 1.0)
+                         : content == "flac" ? TestFixtures::makeSample(dir, "flac", 1.0)
+                                             : TestFixtures::makeVideo(dir, "made." + content, 1.0);
+    QVERIFY(!made.isEmpty());
+    const QString path = QDir(dir).filePath(file);
+    QVERIFY(made == path || QFile::rename(made, path));
+
+    AVS_Task avs;
+    QVERIFY(AVS_Task_QTtool::if_hasVideo(avs, QUrl::fromLocalFile(path)));
+    QCOMPARE(QString::fromStdString(avs.outSuffix), avsSuffix);
+    SR_Task sr;
+    QCOMPARE(AVS_Task_QTtool::SR_if_hasVideo(sr, QUrl::fromLocalFile(path)), !srSuffix.isEmpty());
+    if (!srSuffix.isEmpty())
+        QCOMPARE(QString::fromStdString(sr.outSuffix), srSuffix);
 }
 
 void TestProbe::probeTimeLimits()
