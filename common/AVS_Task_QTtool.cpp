@@ -107,12 +107,24 @@ bool AVS_Task_QTtool::if_hasVideo(AVS_Task &task, QUrl url)
     }
 
     const QString path = url.path(QUrl::FullyDecoded);
-    const qint64 duration = player.duration();
-    if (player.error() != QMediaPlayer::NoError || duration <= 0)
-        return false;
-    // The sink has usually seen no frame yet when loading ends, so ask the player too.
-    const QSize frame = sink.videoSize();
-    const bool video = player.hasVideo() || (frame.width() > 0 && frame.height() > 0);
+    qint64 duration = player.error() == QMediaPlayer::NoError ? player.duration() : 0;
+    bool video = false;
+    if (duration > 0) {
+        // The sink has usually seen no frame yet when loading ends, so ask the player too.
+        const QSize frame = sink.videoSize();
+        video = player.hasVideo() || (frame.width() > 0 && frame.height() > 0);
+    } else {
+        // The player gives no duration for an MP3 without a Xing header or for raw AAC, AC3 and
+        // MP2, and cannot open MPEG-TS or MPEG-PS without their plug-ins: ffmpeg describes them.
+        FFMPEG_Strategy runner;
+        runner.probeTimeoutMs = ffmpegTimeoutMs;
+        if (!runner.loadFile_sync(path))
+            return false;
+        duration = runner.getDuration();
+        if (duration <= 0)
+            return false;
+        video = runner.hasVideoStream();
+    }
 
     fillAccepted(task, path, duration);
     task.mediaType = video ? TaskMediaType::Video : TaskMediaType::Audio;

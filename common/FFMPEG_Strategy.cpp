@@ -36,23 +36,6 @@ qint64 clockMs(const QRegularExpressionMatch &match)
     return qint64(ms);
 }
 
-// Waits for a child in slices until it ends, `stop` says so or timeoutMs passes (-1: no limit).
-// True when it ended by itself.
-template<typename Stop> bool waitSliced(QProcess &child, int timeoutMs, Stop stop)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (child.state() != QProcess::NotRunning) {
-        if (child.waitForFinished(waitSliceMs))
-            break;
-        if (stop() || (timeoutMs >= 0 && clock.hasExpired(timeoutMs))) {
-            child.kill();
-            child.waitForFinished(30000);
-            return false;
-        }
-    }
-    return true;
-}
 } // namespace
 
 FFMPEG_Strategy::FFMPEG_Strategy(QObject *parent)
@@ -70,6 +53,22 @@ FFMPEG_Strategy::FFMPEG_Strategy(QObject *parent)
         qDebug() << "ffmpeg进程完成";
         emit finished();
     });
+}
+
+bool FFMPEG_Strategy::waitSliced(QProcess &child, int timeoutMs, const std::function<bool()> &stop)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (child.state() != QProcess::NotRunning) {
+        if (child.waitForFinished(waitSliceMs))
+            break;
+        if (stop() || (timeoutMs >= 0 && clock.hasExpired(timeoutMs))) {
+            child.kill();
+            child.waitForFinished(30000);
+            return false;
+        }
+    }
+    return true;
 }
 
 QString FFMPEG_Strategy::defaultFfmpegPath()
@@ -210,6 +209,20 @@ qint64 FFMPEG_Strategy::getDuration()
     const qint64 ms = clockMs(match);
     qDebug() << "Duration: " << ms;
     return ms;
+}
+
+bool FFMPEG_Strategy::hasVideoStream() const
+{
+    // Only the input's lines: the output's stream lines follow "Stream mapping:".
+    const QString input = probeText.section(QStringLiteral("Stream mapping:"), 0, 0);
+    for (const QString &line : input.split('\n')) {
+        if (line.contains(QStringLiteral("(attached pic)")))
+            continue;
+        const QRegularExpressionMatch match = videoSizePattern.match(line);
+        if (match.hasMatch() && match.captured(1).toInt() > 0 && match.captured(2).toInt() > 0)
+            return true;
+    }
+    return false;
 }
 
 QImage FFMPEG_Strategy::ThumbnailImage(int, int)
