@@ -80,7 +80,7 @@ FfmpegAudioDecoder::Outcome FfmpegAudioDecoder::decode(const QString &path, int6
         if (errors.size() > keptErrorBytes)
             errors.remove(0, errors.size() - keptErrorBytes);
     };
-    const bool ended = FFMPEG_Strategy::waitSliced(child, -1, [&] {
+    const bool ended = FFMPEG_Strategy::waitChild(child, -1, [&] {
         take();
         return stop && stop();
     });

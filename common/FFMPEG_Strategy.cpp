@@ -36,6 +36,23 @@ qint64 clockMs(const QRegularExpressionMatch &match)
     return qint64(ms);
 }
 
+// Waits for a child in slices until it ends, `stop` says so or timeoutMs passes (-1: no limit).
+// True when it ended by itself.
+template<typename Stop> bool waitSliced(QProcess &child, int timeoutMs, Stop stop)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (child.state() != QProcess::NotRunning) {
+        if (child.waitForFinished(waitSliceMs))
+            break;
+        if (stop() || (timeoutMs >= 0 && clock.hasExpired(timeoutMs))) {
+            child.kill();
+            child.waitForFinished(30000);
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 FFMPEG_Strategy::FFMPEG_Strategy(QObject *parent)
@@ -55,20 +72,9 @@ FFMPEG_Strategy::FFMPEG_Strategy(QObject *parent)
     });
 }
 
-bool FFMPEG_Strategy::waitSliced(QProcess &child, int timeoutMs, const std::function<bool()> &stop)
+bool FFMPEG_Strategy::waitChild(QProcess &child, int timeoutMs, const std::function<bool()> &stop)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (child.state() != QProcess::NotRunning) {
-        if (child.waitForFinished(waitSliceMs))
-            break;
-        if (stop() || (timeoutMs >= 0 && clock.hasExpired(timeoutMs))) {
-            child.kill();
-            child.waitForFinished(30000);
-            return false;
-        }
-    }
-    return true;
+    return waitSliced(child, timeoutMs, stop);
 }
 
 QString FFMPEG_Strategy::defaultFfmpegPath()

@@ -51,7 +51,7 @@ public:
     // passes (-1: no limit); in the last two cases the child is killed. `stop` runs between
     // slices, so a caller may also read the child's output there. True when the child ended by
     // itself.
-    static bool waitSliced(QProcess &child, int timeoutMs, const std::function<bool()> &stop);
+    static bool waitChild(QProcess &child, int timeoutMs, const std::function<bool()> &stop);
 
     // MIRAVO_FFMPEG when set, else <application folder>/../Resources/ffmpeg.
     static QString defaultFfmpegPath();
