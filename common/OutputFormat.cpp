@@ -14,7 +14,8 @@ const QSet<QString> soundExtensions{"wav", "mp3", "oga",  "opus", "flac", "m4a",
                                     "aac", "ac3", "eac3", "mp2",  "aif",  "aiff",
                                     "wma", "mka", "au",   "caf",  "w64",  "wv"};
 // Containers that hold a picture stream and sound. Left out on purpose: 3gp and 3g2 (their
-// default picture encoder takes only a few sizes) and RealMedia, which ffmpeg does not write.
+// default picture encoder takes only a few sizes) and RealMedia (no muxer for .rmvb; the .rm
+// muxer takes none of the codecs the outputs carry).
 const QSet<QString> videoExtensions{"mp4", "m4v",  "mov", "mkv", "webm", "avi",
                                     "ts",  "m2ts", "mts", "mpg", "mpeg", "vob",
                                     "flv", "wmv",  "asf", "ogg", "ogv",  "nut"};
