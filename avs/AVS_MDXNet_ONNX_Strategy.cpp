@@ -7,6 +7,7 @@
 #include "LargeBuffers.h"
 #include "OperationCanceledException.h"
 #include "OutputFolder.h"
+#include "OutputFormat.h"
 #include "StftPlan.h"
 #include "TaskFiles.h"
 #include "WavFileWriter.h"
@@ -469,8 +470,24 @@ void AVS_MDXNet_ONNX_Strategy::processTask(TaskBasis &taskBasis)
     }
     if (!loader)
         throw std::logic_error("the engine has no audio loader");
-    std::vector<std::vector<double>> channels =
-        loader->loadFile(job.getUrl(), job.inTimeMs, job.outTimeMs);
+    // A Stop ends a long decode too; the loader then throws, and the task is cancelled.
+    struct Hook
+    {
+        AVS_LoaderFile *loader;
+        ~Hook() { loader->stopFlag = loader->abortFlag = nullptr; }
+    } hook{loader};
+    loader->stopFlag = stopFlag;
+    loader->abortFlag = &m_abortChildren;
+    std::vector<std::vector<double>> channels;
+    try {
+        channels = loader->loadFile(job.getUrl(), job.inTimeMs, job.outTimeMs);
+    } catch (const std::exception &) {
+        if (stopFlag && stopFlag->load()) {
+            task.set_stateCancel();
+            throw OperationCanceledException("Operation canceled.");
+        }
+        throw;
+    }
     if (channels.empty() || channels[0].empty()) {
         failTask(task, QT_TRANSLATE_NOOP("QObject", "错误!所选范围内没有声音"));
         return;
@@ -554,10 +571,8 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
         return false;
     }
 
-    const QString suffixText = QString::fromStdString(job.outSuffix);
     QStringList args{"-i", temp.fileName()};
-    if (job.mediaType == TaskMediaType::Video && suffixText != "mp3" && suffixText != "wav" &&
-        suffixText != "ogg") {
+    if (job.mediaType == TaskMediaType::Video && OutputFormat::keepsPicture(job.outSuffix)) {
         args << "-ss" << QString::number(job.inTimeMs / 1000.0, 'f', 3) << "-to"
              << QString::number(job.outTimeMs / 1000.0, 'f', 3) << "-i"
              << QString::fromStdString(job.getUrl()) << "-map"

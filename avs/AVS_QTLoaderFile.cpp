@@ -1,6 +1,7 @@
 #include "AVS_QTLoaderFile.h"
 
 #include "DecodedRange.h"
+#include "FfmpegAudioDecoder.h"
 #include "GstSinkRanks.h"
 
 #include <QAudioDecoder>
@@ -34,19 +35,50 @@ std::vector<std::vector<double>> AVS_QTLoaderFile::loadFile(std::string path, in
 std::vector<std::vector<double>> AVS_QTLoaderFile::decoderAudio(std::string path, long long startMs,
                                                                 long long endMs)
 {
-    GstSinkRanks::keepQtSinksOutOfAutoplug();
-    QObject owner; // deletes the decoder on every way out
-    auto *decoder = new QAudioDecoder(&owner);
+    const QString file = QString::fromStdString(path);
     // A FIFO or a device would block the decoder in open() for ever.
-    const QFileInfo input(QString::fromStdString(path));
+    const QFileInfo input(file);
     if (input.exists() && !input.isFile()) {
         qDebug() << "Failed to open audio file" << input.filePath();
         throw std::runtime_error(openFailure);
     }
-    decoder->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+    const int64_t first = sampleAt(startMs);
+    const int64_t last = sampleAt(endMs);
+    std::vector<std::vector<double>> result;
+    Outcome outcome = decodeWithFramework(file, first, last, result);
+    if (outcome == Outcome::Failed) {
+        // The framework lacks the plug-ins for some containers (MPEG-TS, MPEG-PS): ffmpeg
+        // reads what it cannot.
+        qDebug() << "QAudioDecoder failed, decoding with ffmpeg" << file;
+        outcome = FfmpegAudioDecoder::decode(
+            file, first, last, [this] { return stopRequested(); }, result);
+    }
+    if (outcome == Outcome::Failed)
+        throw std::runtime_error(openFailure);
+    if (outcome == Outcome::Stopped)
+        throw std::runtime_error(interrupted);
+
+    const std::size_t frames = result.empty() ? 0 : result[0].size();
+    qDebug() << " o122k" << frames * result.size() * 4 << 4 << frames * result.size();
+    return result;
+}
+
+bool AVS_QTLoaderFile::stopRequested() const
+{
+    return (stopFlag && stopFlag->load()) || (abortFlag && abortFlag->load());
+}
+
+AVS_QTLoaderFile::Outcome
+AVS_QTLoaderFile::decodeWithFramework(const QString &file, int64_t first, int64_t last,
+                                      std::vector<std::vector<double>> &result)
+{
+    GstSinkRanks::keepQtSinksOutOfAutoplug();
+    QObject owner; // deletes the decoder on every way out
+    auto *decoder = new QAudioDecoder(&owner);
+    decoder->setSource(QUrl::fromLocalFile(file));
     if (decoder->error() != QAudioDecoder::NoError) {
         qDebug() << "Failed to open audio file";
-        throw std::runtime_error(openFailure);
+        return Outcome::Failed;
     }
 
     QAudioFormat format;
@@ -55,13 +87,16 @@ std::vector<std::vector<double>> AVS_QTLoaderFile::decoderAudio(std::string path
     format.setSampleRate(sampleRate);
     decoder->setAudioFormat(format);
 
-    DecodedRange range(sampleAt(startMs), sampleAt(endMs), sampleRate);
+    DecodedRange range(first, last, sampleRate);
     QEventLoop loop;
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(idleTimeoutMs);
+    QTimer watch; // the stop flags, which nothing signals
+    watch.setInterval(100);
     bool ended = false;
     bool failed = false;
+    bool stopped = false;
     const auto finish = [&](bool failure) {
         failed = failed || failure;
         ended = true;
@@ -83,6 +118,12 @@ std::vector<std::vector<double>> AVS_QTLoaderFile::decoderAudio(std::string path
         qDebug() << "QAudioDecoder: no data for" << idleTimeoutMs << "ms";
         finish(true);
     });
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (!ended && stopRequested()) {
+            stopped = true;
+            finish(false);
+        }
+    });
     QObject::connect(decoder, &QAudioDecoder::bufferReady, &loop, [&] {
         if (ended || !decoder->bufferAvailable())
             return;
@@ -99,20 +140,19 @@ std::vector<std::vector<double>> AVS_QTLoaderFile::decoderAudio(std::string path
     });
 
     idle.start();
+    watch.start();
     decoder->start();
-    if (!ended)
+    if (!ended && !stopRequested())
         loop.exec();
     idle.stop();
+    watch.stop();
     decoder->stop();
+    // The thread's loops were told to quit from outside (a shutdown), or a stop came: what came
+    // so far is not the whole range.
+    if (stopped || !ended)
+        return Outcome::Stopped;
     if (failed)
-        throw std::runtime_error(openFailure);
-    // The thread's loops were told to quit from outside (a shutdown): what came so far is
-    // not the whole range.
-    if (!ended)
-        throw std::runtime_error(interrupted);
-
-    auto result = range.take();
-    const std::size_t frames = result.empty() ? 0 : result[0].size();
-    qDebug() << " o122k" << frames * result.size() * 4 << 4 << frames * result.size();
-    return result;
+        return Outcome::Failed;
+    result = range.take();
+    return Outcome::Decoded;
 }

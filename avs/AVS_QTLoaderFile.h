@@ -1,6 +1,9 @@
 #pragma once
 
 #include "AVS_LoaderFile.h"
+#include "FfmpegAudioDecoder.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <string>
@@ -8,7 +11,10 @@
 
 // Decodes a range of an audio or video file to 32-bit float stereo at 44100 Hz with the
 // multimedia framework's decoder, on the calling thread (which must be able to run an event
-// loop). Every failure throws std::runtime_error("Failed to open audio file!").
+// loop). A file the decoder cannot open or decode is decoded through ffmpeg instead, with the
+// same range. A file neither reads throws std::runtime_error("Failed to open audio file!"); a
+// decode ended by the stop flags or by a quit of the thread's loops throws
+// std::runtime_error("Audio decoding was interrupted!").
 class AVS_QTLoaderFile : public AVS_LoaderFile
 {
 public:
@@ -22,4 +28,12 @@ public:
     // holds no audio.
     std::vector<std::vector<double>> decoderAudio(std::string path, long long startMs,
                                                   long long endMs);
+
+private:
+    using Outcome = FfmpegAudioDecoder::Outcome;
+
+    // The samples [first, last) through the multimedia framework.
+    Outcome decodeWithFramework(const QString &file, int64_t first, int64_t last,
+                                std::vector<std::vector<double>> &result);
+    bool stopRequested() const;
 };

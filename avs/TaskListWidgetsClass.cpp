@@ -3,6 +3,7 @@
 #include "AVS_TaskProcessor_QT.h"
 #include "AVS_Task_QTtool.h"
 #include "Globals.h"
+#include "OutputFormat.h"
 #include "TaskQListWidget.h"
 #include "ui_TaskListWidgetsClass.h"
 
@@ -89,5 +90,5 @@ QString TaskListWidgetsClass::runProblem(const AVS_Task &task) const
         return tr("错误!没有选择分离类型");
     if (task.inTimeMs >= task.outTimeMs)
         return tr("错误!开始时间必须早于结束时间");
-    return {};
+    return OutputFormat::problem(task);
 }

@@ -2,6 +2,7 @@
 
 #include "AVS_Task.h"
 #include "MediaRangeControl.h"
+#include "OutputFormat.h"
 
 #include <QFileInfo>
 #include <QGraphicsScene>
@@ -92,12 +93,7 @@ void VideoQtWidgets::init_OutType_suffix()
             } else if (button == ui.mp4_radioButton) {
                 chosen = "mp4";
             } else {
-                // The input's own suffix, from its file name; none gives WAV.
-                const QString name = QFileInfo(QString::fromStdString(mytask->getUrl())).fileName();
-                const int dot = name.lastIndexOf('.');
-                chosen = dot >= 0 ? name.mid(dot + 1).toStdString() : std::string();
-                if (chosen.empty())
-                    chosen = "wav";
+                chosen = OutputFormat::followInputStem(mytask->getUrl(), mytask->mediaType);
             }
             const auto lock = mytask->lockInputs();
             mytask->outSuffix = chosen;

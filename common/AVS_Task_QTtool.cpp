@@ -4,8 +4,10 @@
 #include "FFMPEG_Strategy.h"
 #include "FileRevealer.h"
 #include "Globals.h"
+#include "OutputFormat.h"
 #include "SRTQTime.h"
 #include "SR_Task.h"
+#include "TaskFiles.h"
 
 #include <QAudioOutput>
 #include <QDebug>
@@ -37,23 +39,21 @@ bool loadingEnded(QMediaPlayer::MediaStatus status)
     }
 }
 
-// Suffix rule shared by both probes: "default" or nothing keeps the input's own suffix.
-std::string suffixOrInput(const QString &setting, const QFileInfo &input)
-{
-    if (setting.isEmpty() || setting == QLatin1String("default"))
-        return input.suffix().toStdString();
-    return setting.toStdString();
-}
-
 // What both probes set on a task they accept: the whole file as range, name, path, Waiting.
 template<typename Task> void fillAccepted(Task &task, const QString &path, qint64 duration)
 {
     task.inTimeMs = 0;
     task.outTimeMs = duration;
     task.durationMs = duration;
-    task.setName(QFileInfo(path).baseName().toStdString());
+    task.setName(TaskFiles::taskName(path));
     task.setUrl(path.toStdString());
     task.set_stateWaiting();
+}
+
+// "default" or nothing follows the input.
+bool followsInput(const QString &setting)
+{
+    return setting.isEmpty() || setting == QLatin1String("default");
 }
 
 // A FIFO or a device would block the player, the image loader and ffmpeg in open().
@@ -106,21 +106,34 @@ bool AVS_Task_QTtool::if_hasVideo(AVS_Task &task, QUrl url)
         }
     }
 
-    const qint64 duration = player.duration();
-    if (player.error() != QMediaPlayer::NoError || duration <= 0)
-        return false;
-
     const QString path = url.path(QUrl::FullyDecoded);
-    const QFileInfo info(path);
+    qint64 duration = player.error() == QMediaPlayer::NoError ? player.duration() : 0;
+    bool video = false;
+    if (duration > 0) {
+        // The sink has usually seen no frame yet when loading ends, so ask the player too.
+        const QSize frame = sink.videoSize();
+        video = player.hasVideo() || (frame.width() > 0 && frame.height() > 0);
+    } else {
+        // The player gives no duration for an MP3 without a Xing header or for raw AAC, AC3 and
+        // MP2, and cannot open MPEG-TS or MPEG-PS without their plug-ins: ffmpeg describes them.
+        FFMPEG_Strategy runner;
+        runner.probeTimeoutMs = ffmpegTimeoutMs;
+        if (!runner.loadFile_sync(path))
+            return false;
+        duration = runner.getDuration();
+        if (duration <= 0)
+            return false;
+        video = runner.hasVideoStream();
+    }
+
     fillAccepted(task, path, duration);
-    // The sink has usually seen no frame yet when loading ends, so ask the player too.
-    const QSize frame = sink.videoSize();
-    const bool video = player.hasVideo() || (frame.width() > 0 && frame.height() > 0);
     task.mediaType = video ? TaskMediaType::Video : TaskMediaType::Audio;
 
     const QSettings settings(ORGANIZATION_Name, APPLICATION_Name);
-    task.outSuffix =
-        suffixOrInput(settings.value(QSettings_KEY_AVS_OutType_suffix).toString(), info);
+    const QString setting = settings.value(QSettings_KEY_AVS_OutType_suffix).toString();
+    task.outSuffix = followsInput(setting)
+                         ? OutputFormat::followInputStem(path.toStdString(), task.mediaType)
+                         : setting.toStdString();
     qDebug() << "时长" << duration;
     return true;
 }
@@ -130,7 +143,6 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
     if (!isRegularFile(url))
         return false;
     const QString path = url.path(QUrl::FullyDecoded);
-    const QFileInfo info(path);
     QSize size;
     qint64 duration = 0;
     QImage thumbnail;
@@ -181,8 +193,9 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
             settings.value(QSettings_KEY_SR_Image_OutType).toString() == QLatin1String("jpg");
         task.outSuffix = jpg ? "jpg" : "png";
     } else {
-        task.outSuffix =
-            suffixOrInput(settings.value(QSettings_KEY_SR_Video_OutType).toString(), info);
+        const QString setting = settings.value(QSettings_KEY_SR_Video_OutType).toString();
+        task.outSuffix = followsInput(setting) ? OutputFormat::followInput(path.toStdString(), true)
+                                               : setting.toStdString();
     }
     task.modelKind = 0;
     return true;

@@ -97,6 +97,11 @@ FFMPEG_Strategy::FFMPEG_Strategy(QObject *parent)
     });
 }
 
+bool FFMPEG_Strategy::waitChild(QProcess &child, int timeoutMs, const std::function<bool()> &stop)
+{
+    return waitSliced(child, timeoutMs, stop);
+}
+
 QString FFMPEG_Strategy::defaultFfmpegPath()
 {
     const QString overridden = qEnvironmentVariable("MIRAVO_FFMPEG");
@@ -239,6 +244,20 @@ qint64 FFMPEG_Strategy::getDuration()
     const qint64 ms = clockMs(match);
     qDebug() << "Duration: " << ms;
     return ms;
+}
+
+bool FFMPEG_Strategy::hasVideoStream() const
+{
+    // Only the input's lines: the output's stream lines follow "Stream mapping:".
+    const QString input = probeText.section(QStringLiteral("Stream mapping:"), 0, 0);
+    for (const QString &line : input.split('\n')) {
+        if (line.contains(QStringLiteral("(attached pic)")))
+            continue;
+        const QRegularExpressionMatch match = videoSizePattern.match(line);
+        if (match.hasMatch() && match.captured(1).toInt() > 0 && match.captured(2).toInt() > 0)
+            return true;
+    }
+    return false;
 }
 
 QImage FFMPEG_Strategy::ThumbnailImage(int, int)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 // Runs the bundled ffmpeg as a child process, one run at a time, blocking the calling thread.
 // Progress comes from the child's standard error; `success` tells whether an output was written.
@@ -34,6 +35,9 @@ public:
     bool loadFile_sync(QString path);
     QSize getSize();
     qint64 getDuration();
+    // The probe's description names an input video stream with a positive picture size that is
+    // not an attached cover picture.
+    bool hasVideoStream() const;
     QImage ThumbnailImage(int, int);
     void loadFfmpegBin();
 
@@ -42,6 +46,12 @@ public:
     // ends the run with the child's exit, which settles `success`.
     void feedStandardError(const QByteArray &bytes);
     void completeRun(QProcess::ExitStatus status, int exitCode);
+
+    // Waits for a started child in 100 ms slices until it ends, `stop` returns true or timeoutMs
+    // passes (-1: no limit); in the last two cases the child is killed. `stop` runs between
+    // slices, so a caller may also read the child's output there. True when the child ended by
+    // itself.
+    static bool waitChild(QProcess &child, int timeoutMs, const std::function<bool()> &stop);
 
     // MIRAVO_FFMPEG when set, else <application folder>/../Resources/ffmpeg.
     static QString defaultFfmpegPath();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -45,6 +46,25 @@ std::string cutUtf8(const std::string &text, size_t max)
     return text.substr(0, end);
 }
 } // namespace
+
+std::string TaskFiles::taskName(const QString &path)
+{
+    const QString file = QFileInfo(path).fileName();
+    QString name = file.section('.', 0, 0);
+    if (name.isEmpty()) {
+        qsizetype first = 0;
+        while (first < file.size() && file[first] == '.')
+            ++first;
+        name = file.mid(first);
+        const qsizetype dot = name.lastIndexOf('.');
+        if (dot > 0)
+            name.truncate(dot);
+    }
+    // A name of dots alone leaves nothing to keep.
+    if (name.isEmpty())
+        name = QStringLiteral("unnamed");
+    return name.toStdString();
+}
 
 TaskFiles::Look (*TaskFiles::lookOverride)(const std::string &, int *) = nullptr;
 

@@ -23,6 +23,12 @@ public:
     // Empty when a file can be made in the system's temporary folder; else the reason.
     static QString checkTemporaryFolder();
 
+    // The name a new task takes from its input file, which names its outputs: the file name up
+    // to its first dot; for a name that starts with a dot, the name without its leading dots
+    // and without its last suffix (".hidden.wav" gives "hidden", "...wav" gives "wav"). Never
+    // empty, never starting with a dot.
+    static std::string taskName(const QString &path);
+
     // Candidate n of an output name: dir + "/" + stem + tag + ("_" + n when n > 0) + "." + ext.
     // A stem too long for the file system's name limit is cut (at a character boundary) so
     // that every candidate up to maxTries fits; the tag and the extension stay whole. Empty

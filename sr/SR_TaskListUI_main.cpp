@@ -1,6 +1,7 @@
 #include "SR_TaskListUI_main.h"
 
 #include "AVS_Task_QTtool.h"
+#include "OutputFormat.h"
 #include "SR_TaskQListWidget.h"
 #include "ui_SR_TaskListUI_main.h"
 
@@ -69,7 +70,7 @@ bool SR_TaskListUI_main::init_AVS_Strategy()
     return false;
 }
 
-QString SR_TaskListUI_main::runProblem(const SR_Task &) const
+QString SR_TaskListUI_main::runProblem(const SR_Task &task) const
 {
-    return {};
+    return OutputFormat::problem(task);
 }

@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "MediaRangeControl.h"
+#include "OutputFormat.h"
 #include "SR_Task.h"
 #include "SR_settingqtwidgetsclass.h"
 
@@ -170,10 +171,7 @@ void SR_editQtWidgets::init_Video_image_OutType()
                 } else if (button == ui.video_radioButton_mp4) {
                     chosen = "mp4";
                 } else {
-                    // The input's own suffix; a name without one gets mp4.
-                    const QString own =
-                        QFileInfo(QString::fromStdString(mytask->getUrl())).suffix();
-                    chosen = own.isEmpty() ? std::string("mp4") : own.toStdString();
+                    chosen = OutputFormat::followInput(mytask->getUrl(), true);
                 }
                 const auto lock = mytask->lockInputs();
                 mytask->outSuffix = chosen;

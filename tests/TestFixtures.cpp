@@ -74,6 +74,88 @@ QString TestFixtures::makeVideo(const QString &dir, const QString &fileName, dou
     return runFfmpeg(arguments) ? path : QString();
 }
 
+namespace {
+struct Sample
+{
+    const char *kind;
+    const char *fileName;
+    bool video;
+    QStringList encoding; // output options after the inputs
+};
+
+const QList<Sample> &samples()
+{
+    static const QList<Sample> table{
+        // No Xing/Info header: the media player reports no duration for it.
+        {"mp3", "plain.mp3", false, {"-c:a", "libmp3lame", "-write_xing", "0"}},
+        {"mp3 xing", "xing.mp3", false, {"-c:a", "libmp3lame"}},
+        {"aac", "raw.aac", false, {"-c:a", "aac", "-f", "adts"}},
+        {"ac3", "tone.ac3", false, {"-c:a", "ac3"}},
+        {"mp2", "tone.mp2", false, {"-c:a", "mp2"}},
+        {"flac", "tone.flac", false, {"-c:a", "flac"}},
+        {"ogg", "tone.ogg", false, {"-c:a", "libvorbis"}},
+        {"wav", "tone.wav", false, {"-c:a", "pcm_s16le"}},
+        {"mp4", "clip.mp4", true, {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"}},
+        {"mpeg-ts",
+         "clip.ts",
+         true,
+         {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "mpegts"}},
+        {"mpeg-ps", "clip.mpg", true, {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"}},
+        {"wav no suffix", "tone", false, {"-c:a", "pcm_s16le", "-f", "wav"}},
+    };
+    return table;
+}
+
+const Sample *sampleOf(const QString &kind)
+{
+    for (const Sample &sample : samples()) {
+        if (kind == QLatin1String(sample.kind))
+            return &sample;
+    }
+    return nullptr;
+}
+} // namespace
+
+QStringList TestFixtures::sampleKinds()
+{
+    QStringList kinds;
+    for (const Sample &sample : samples())
+        kinds << sample.kind;
+    return kinds;
+}
+
+QString TestFixtures::sampleFileName(const QString &kind)
+{
+    const Sample *sample = sampleOf(kind);
+    return sample ? QString(sample->fileName) : QString();
+}
+
+bool TestFixtures::sampleIsVideo(const QString &kind)
+{
+    const Sample *sample = sampleOf(kind);
+    return sample && sample->video;
+}
+
+QString TestFixtures::makeSample(const QString &dir, const QString &kind, double seconds)
+{
+    const Sample *sample = sampleOf(kind);
+    if (!sample)
+        return {};
+    const QString path = QDir(dir).filePath(sample->fileName);
+    QStringList arguments;
+    if (sample->video)
+        arguments << "-f"
+                  << "lavfi"
+                  << "-i" << QString("testsrc2=size=64x36:rate=25:duration=%1").arg(seconds);
+    arguments << "-f"
+              << "lavfi"
+              << "-i" << QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)
+              << "-ac"
+              << "2";
+    arguments << sample->encoding << path;
+    return runFfmpeg(arguments) ? path : QString();
+}
+
 QString TestFixtures::makeVfrVideo(const QString &dir, const QString &fileName, double slowSeconds,
                                    double fastSeconds, const QString &size)
 {

@@ -19,6 +19,15 @@ public:
     // An MP4 (H.264) of a test pattern, with AAC sound unless withAudio is false.
     static QString makeVideo(const QString &dir, const QString &fileName, double seconds,
                              bool withAudio = true, const QString &size = "64x36", int fps = 30);
+    // One of the inputs people bring, made by ffmpeg: a 440 Hz stereo tone at 44100 Hz, with
+    // 64x36 test pictures at 25 fps for the videos. kind is one of sampleKinds(); the file name
+    // is the kind's own (see sampleFileName), made in dir. Empty when ffmpeg failed.
+    static QString makeSample(const QString &dir, const QString &kind, double seconds);
+    // "mp3", "mp3 xing", "aac", "ac3", "mp2", "flac", "ogg", "wav", "mp4", "mpeg-ts",
+    // "mpeg-ps", "wav no suffix".
+    static QStringList sampleKinds();
+    static QString sampleFileName(const QString &kind);
+    static bool sampleIsVideo(const QString &kind);
     // A variable-rate MP4 as phones make them: slowSeconds at 5 fps, then fastSeconds at
     // 30 fps, with AAC sound over the whole length.
     static QString makeVfrVideo(const QString &dir, const QString &fileName, double slowSeconds,

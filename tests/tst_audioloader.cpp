@@ -1,5 +1,6 @@
 #include "AVS_QTLoaderFile.h"
 #include "DecodedRange.h"
+#include "FfmpegAudioDecoder.h"
 #include "TestFixtures.h"
 
 #include <QAudioBuffer>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 using Channels = std::vector<std::vector<double>>;
@@ -76,6 +79,7 @@ private slots:
     void rangeIsExact_data();
     void rangeIsExact();
     void rangePastEnd();
+    void stopEndsTheFfmpegDecode();
     void workerThread();
     void quitFromOutsideIsNoDecode();
     void convertedInputs_data();
@@ -121,26 +125,43 @@ void TestAudioLoader::wholeFileMatchesSamples()
     }
 }
 
+// The framework's decoder and the ffmpeg path that stands in for it keep the same samples.
 void TestAudioLoader::rangeIsExact_data()
 {
+    QTest::addColumn<bool>("ffmpeg");
     QTest::addColumn<qint64>("startMs");
     QTest::addColumn<qint64>("endMs");
     QTest::addColumn<qint64>("firstSample");
     QTest::addColumn<qint64>("length");
-    QTest::newRow("1000 to 2000") << qint64(1000) << qint64(2000) << qint64(44100) << qint64(44100);
-    QTest::newRow("odd times") << qint64(333) << qint64(1777) << qint64(14685) << qint64(63680);
-    QTest::newRow("end past the audio")
-        << qint64(2500) << qint64(9000) << qint64(110250) << qint64(22050);
+    for (const bool ffmpeg : {false, true}) {
+        const QString path = ffmpeg ? "ffmpeg: " : "framework: ";
+        QTest::newRow(qPrintable(path + "1000 to 2000"))
+            << ffmpeg << qint64(1000) << qint64(2000) << qint64(44100) << qint64(44100);
+        QTest::newRow(qPrintable(path + "odd times"))
+            << ffmpeg << qint64(333) << qint64(1777) << qint64(14685) << qint64(63680);
+        QTest::newRow(qPrintable(path + "end past the audio"))
+            << ffmpeg << qint64(2500) << qint64(9000) << qint64(110250) << qint64(22050);
+        QTest::newRow(qPrintable(path + "from the start"))
+            << ffmpeg << qint64(0) << qint64(10) << qint64(0) << qint64(441);
+    }
 }
 
 void TestAudioLoader::rangeIsExact()
 {
+    QFETCH(bool, ffmpeg);
     QFETCH(qint64, startMs);
     QFETCH(qint64, endMs);
     QFETCH(qint64, firstSample);
     QFETCH(qint64, length);
-    AVS_QTLoaderFile loader;
-    const Channels channels = loader.loadFile(m_ramp.toStdString(), startMs, endMs);
+    Channels channels;
+    if (ffmpeg) {
+        QCOMPARE(
+            FfmpegAudioDecoder::decode(m_ramp, startMs * 441 / 10, endMs * 441 / 10, {}, channels),
+            FfmpegAudioDecoder::Outcome::Decoded);
+    } else {
+        AVS_QTLoaderFile loader;
+        channels = loader.loadFile(m_ramp.toStdString(), startMs, endMs);
+    }
     QCOMPARE(channels.size(), std::size_t(2));
     QCOMPARE(qint64(channels[0].size()), length);
     QCOMPARE(qint64(channels[1].size()), length);
@@ -155,6 +176,64 @@ void TestAudioLoader::rangePastEnd()
     AVS_QTLoaderFile loader;
     QVERIFY(loader.loadFile(m_ramp.toStdString(), 5000, 6000).empty());
     QVERIFY(loader.loadFile(m_ramp.toStdString(), 2000, 1000).empty());
+    Channels channels{{1.0}};
+    QCOMPARE(FfmpegAudioDecoder::decode(m_ramp, 5 * 44100, 6 * 44100, {}, channels),
+             FfmpegAudioDecoder::Outcome::Decoded);
+    QVERIFY(channels.empty());
+}
+
+// Stop while ffmpeg decodes (here a stand-in that never ends): the child is killed and the
+// loader ends as an interrupted decode, as the framework's path does.
+void TestAudioLoader::stopEndsTheFfmpegDecode()
+{
+    const QString pidFile = m_dir.filePath("stand-in.pid");
+    const QString standIn = TestFixtures::makeScript(m_dir.path(), "slow-ffmpeg",
+                                                     "echo $$ > '" + pidFile +
+                                                         "'\n"
+                                                         "exec sleep 60");
+    // The framework cannot read text: the loader turns to ffmpeg.
+    const QString text = m_dir.filePath("words.wav");
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("no sound in here\n");
+    file.close();
+
+    for (const bool abort : {false, true}) {
+        QFile::remove(pidFile);
+        qputenv("MIRAVO_FFMPEG", standIn.toLocal8Bit());
+        std::atomic<bool> flag{false};
+        AVS_QTLoaderFile loader;
+        (abort ? loader.abortFlag : loader.stopFlag) = &flag;
+        QString failure;
+        QThread *thread = QThread::create([&] {
+            try {
+                loader.loadFile(text.toStdString(), 0, 3000);
+            } catch (const std::exception &e) {
+                failure = e.what();
+            }
+        });
+        thread->start();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 30000);
+        flag = true;
+        QVERIFY(thread->wait(30000));
+        delete thread;
+        qunsetenv("MIRAVO_FFMPEG");
+        QCOMPARE(failure, QString("Audio decoding was interrupted!"));
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        QVERIFY(!TestFixtures::processAlive(pid.readAll().trimmed().toLongLong()));
+    }
+
+    // The framework's decode reads the flags too.
+    std::atomic<bool> stop{true};
+    AVS_QTLoaderFile loader;
+    loader.stopFlag = &stop;
+    try {
+        loader.loadFile(m_ramp.toStdString(), 0, 3000);
+        QFAIL("no exception");
+    } catch (const std::exception &e) {
+        QCOMPARE(QString(e.what()), QString("Audio decoding was interrupted!"));
+    }
 }
 
 // A shutdown quits every event loop of the worker thread, the decoder's among them: what came
@@ -208,6 +287,9 @@ void TestAudioLoader::convertedInputs_data()
     QTest::newRow("mono wav") << "mono" << 2.0;
     QTest::newRow("48 kHz wav") << "48k" << 2.0;
     QTest::newRow("mp4 with aac") << "mp4" << 2.0;
+    // The framework has no demuxer for these here: ffmpeg decodes them.
+    QTest::newRow("mpeg-ts") << "mpeg-ts" << 2.0;
+    QTest::newRow("mpeg-ps") << "mpeg-ps" << 2.0;
 }
 
 void TestAudioLoader::convertedInputs()
@@ -219,8 +301,10 @@ void TestAudioLoader::convertedInputs()
         path = TestFixtures::makeWav(m_dir.path(), "mono.wav", seconds, 44100, 1);
     else if (kind == "48k")
         path = TestFixtures::makeWav(m_dir.path(), "48k.wav", seconds, 48000, 2);
-    else
+    else if (kind == "mp4")
         path = TestFixtures::makeVideo(m_dir.path(), "sound.mp4", seconds);
+    else
+        path = TestFixtures::makeSample(m_dir.path(), kind, seconds);
     QVERIFY(!path.isEmpty());
 
     AVS_QTLoaderFile loader;
@@ -244,7 +328,7 @@ void TestAudioLoader::videoWithoutSound()
 {
     const QString path = TestFixtures::makeVideo(m_dir.path(), "silent.mp4", 1.0, false);
     QVERIFY(!path.isEmpty());
-    // The decoder reports an error once it has started; that ends the wait as a failure.
+    // The decoder reports an error once it has started, and ffmpeg finds no sound stream either.
     verifyFails(path);
 }
 

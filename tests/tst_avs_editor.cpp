@@ -32,6 +32,7 @@ std::shared_ptr<AVS_Task> makeTask(const std::string &url = "/nowhere/song.flac"
     task->inTimeMs = 0;
     task->outTimeMs = 10001;
     task->outSuffix = "mp3";
+    task->mediaType = TaskMediaType::Audio;
     task->modelTypes = {Instrumental, Vocals};
     task->set_stateWaiting();
     return task;

@@ -1,6 +1,10 @@
 #include "AVS_MDXNet_ONNX_Strategy.h"
+#include "AVS_QTLoaderFile.h"
 #include "AVS_WAVFileSaveStrategy.h"
 #include "AvsTestSupport.h"
+#include "OperationCanceledException.h"
+#include "OutputFormat.h"
+#include "TaskFiles.h"
 #include "TestFixtures.h"
 
 #include <QDir>
@@ -10,6 +14,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace AvsTestSupport;
 
@@ -326,6 +333,96 @@ private slots:
         QVERIFY2(match.hasMatch(), qPrintable(info));
         QVERIFY2(std::abs(match.captured(1).toDouble() - 2.0) <= 0.05, qPrintable(info));
         QVERIFY(noTemporaryWav());
+    }
+
+    // Every input ffmpeg reads separates: the real loader (the framework's decoder, or ffmpeg
+    // where that fails) and the identity model give stems whose sound lasts the range, in the
+    // format the input is followed to.
+    void separatesEveryInput_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString &kind : TestFixtures::sampleKinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+
+    void separatesEveryInput()
+    {
+        QFETCH(QString, kind);
+        qunsetenv("MIRAVO_FFMPEG");
+        const QString dir = m_dir.filePath("inputs/" + kind);
+        QVERIFY(QDir().mkpath(dir));
+        const QString input = TestFixtures::makeSample(dir, kind, 6.0);
+        QVERIFY(!input.isEmpty());
+        // Large chunks: a few model runs for the whole range.
+        const QString model =
+            TestFixtures::makeOnnxModel(m_dir.path(), "identity256.onnx", "identity", 256, 256);
+
+        AVS_QTLoaderFile loader;
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        QVERIFY(engine.loadOxxnModel_Instrumental(model.toStdString()));
+        QVERIFY(engine.loadOxxnModel_Vocals(model.toStdString()));
+        const int mediaType =
+            TestFixtures::sampleIsVideo(kind) ? TaskMediaType::Video : TaskMediaType::Audio;
+        AVS_Task task = makeTask(mediaType, "", 1000, 4500);
+        task.setName(TaskFiles::taskName(input));
+        task.setUrl(input.toStdString());
+        task.outSuffix = OutputFormat::followInputStem(input.toStdString(), mediaType);
+        task.modelTypes = {Instrumental, Vocals};
+        task.set_stateWaiting();
+        engine.processTask(task);
+
+        QCOMPARE(QString::fromStdString(task.getOutInfo()), QString());
+        QCOMPARE(task.getState(), int(TaskState::Finished));
+        const std::vector<std::string> outputs = task.getOutFiles();
+        QCOMPARE(outputs.size(), size_t(2));
+        for (const std::string &output : outputs) {
+            const QString path = QString::fromStdString(output);
+            QVERIFY2(QFileInfo(path).suffix() == QString::fromStdString(task.outSuffix) &&
+                         !QFileInfo(path).fileName().startsWith('.'),
+                     qPrintable(path));
+            const double seconds = TestFixtures::streamSeconds(path, "0:a:0");
+            QVERIFY2(std::abs(seconds - 3.5) <= 0.1,
+                     qPrintable(QString("%1: %2 s").arg(path).arg(seconds)));
+        }
+    }
+
+    // A Stop while the input is still being decoded cancels the task.
+    void stopDuringTheDecodeCancels()
+    {
+        const QString standIn =
+            TestFixtures::makeScript(m_dir.path(), "slow-ffmpeg", "exec sleep 60");
+        qputenv("MIRAVO_FFMPEG", standIn.toLocal8Bit());
+        // Text the framework cannot read, so the loader turns to the (slow) ffmpeg.
+        const QString text = m_dir.filePath("words.mp3");
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("no sound in here\n");
+        file.close();
+
+        AVS_QTLoaderFile loader;
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        std::atomic<bool> stop{false};
+        engine.stopFlag = &stop;
+        AVS_Task task = makeTask(TaskMediaType::Audio, "wav", 0, 3000);
+        task.setUrl(text.toStdString());
+        task.modelTypes = {Vocals};
+        task.set_stateWaiting();
+        // The engine waits on this thread without an event loop: the stop comes from another.
+        std::thread stopper([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            stop = true;
+        });
+        bool cancelled = false;
+        try {
+            engine.processTask(task);
+        } catch (const OperationCanceledException &) {
+            cancelled = true;
+        }
+        stopper.join();
+        qunsetenv("MIRAVO_FFMPEG");
+        QVERIFY(cancelled);
+        QCOMPARE(task.getState(), int(TaskState::Cancel));
+        QVERIFY(loader.stopFlag == nullptr);
     }
 };
 

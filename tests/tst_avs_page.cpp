@@ -161,16 +161,19 @@ private slots:
     void startRejectsTasksThatCannotRun()
     {
         useModels(model("identity", 256, 256));
-        auto page = pageWith({m_wav, m_wav, m_wav});
+        auto page = pageWith({m_wav, m_wav, m_wav, m_wav});
         page->tasks[0]->modelTypes.clear();
         page->tasks[1]->inTimeMs = page->tasks[1]->outTimeMs;
+        page->tasks[2]->outSuffix = "rmvb";
         page->run();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning(), 60000);
-        QCOMPARE(states(*page), QString("EEF"));
+        QCOMPARE(states(*page), QString("EEEF"));
         QCOMPARE(QString::fromStdString(page->tasks[0]->getOutInfo()),
                  QString("错误!没有选择分离类型"));
         QCOMPARE(QString::fromStdString(page->tasks[1]->getOutInfo()),
                  QString("错误!开始时间必须早于结束时间"));
+        QCOMPARE(QString::fromStdString(page->tasks[2]->getOutInfo()),
+                 QString("错误!不能写出扩展名为“rmvb”的文件"));
         QVERIFY(page->tasks[0]->getOutFiles().empty());
     }
 

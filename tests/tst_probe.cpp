@@ -5,7 +5,10 @@
 #include "SR_Task.h"
 #include "TestFixtures.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,6 +25,14 @@ private slots:
     void audioProbe();
     void srProbe_data();
     void srProbe();
+    void everyInputFfmpegReads_data();
+    void everyInputFfmpegReads();
+    void brokenFilesAreStillRefused_data();
+    void brokenFilesAreStillRefused();
+    void names_data();
+    void names();
+    void extensions_data();
+    void extensions();
     void probeTimeLimits();
     void avsShowInfo_data();
     void avsShowInfo();
@@ -34,6 +45,7 @@ private:
 
     QTemporaryDir m_dir;
     QMap<QString, QString> m_files;
+    QMap<QString, QString> m_samples; // kind -> 6 s file
 };
 
 void TestProbe::initTestCase()
@@ -58,6 +70,13 @@ void TestProbe::initTestCase()
     m_files["missing.mp4"] = d + "/missing.mp4";
     for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
         QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
+
+    const QString samples = d + "/samples";
+    QVERIFY(QDir().mkpath(samples));
+    for (const QString &kind : TestFixtures::sampleKinds()) {
+        m_samples[kind] = TestFixtures::makeSample(samples, kind, 6.0);
+        QVERIFY2(!m_samples[kind].isEmpty(), qPrintable(kind));
+    }
 }
 
 void TestProbe::init()
@@ -215,6 +234,166 @@ void TestProbe::srProbe()
     const bool black = task.thumbnail.pixel(80, 45) == qRgb(0, 0, 0) &&
                        task.thumbnail.pixel(10, 10) == qRgb(0, 0, 0);
     QCOMPARE(black, file == "one.frame.mp4");
+}
+
+// Everything ffmpeg reads is taken, also where the media player gives no duration (MP3 without a
+// Xing header, raw AAC, AC3, MP2) or cannot open the file at all (MPEG-TS, MPEG-PS).
+void TestProbe::everyInputFfmpegReads_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("suffix");
+    const QStringList suffixes{"mp3", "mp3", "aac", "ac3", "mp2", "flac",
+                               "ogg", "wav", "mp4", "ts",  "mpg", "wav"};
+    const QStringList kinds = TestFixtures::sampleKinds();
+    QCOMPARE(kinds.size(), suffixes.size());
+    for (int i = 0; i < kinds.size(); ++i)
+        QTest::newRow(qPrintable(kinds[i])) << kinds[i] << suffixes[i];
+}
+
+void TestProbe::everyInputFfmpegReads()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, suffix);
+    AVS_Task task;
+    QVERIFY(AVS_Task_QTtool::if_hasVideo(task, QUrl::fromLocalFile(m_samples[kind])));
+    QCOMPARE(task.getState(), int(TaskState::Waiting));
+    QVERIFY2(qAbs(task.durationMs - 6000) <= 250, qPrintable(QString::number(task.durationMs)));
+    QCOMPARE(task.outTimeMs, task.durationMs);
+    QCOMPARE(task.mediaType,
+             int(TestFixtures::sampleIsVideo(kind) ? TaskMediaType::Video : TaskMediaType::Audio));
+    QCOMPARE(QString::fromStdString(task.getName()),
+             TestFixtures::sampleFileName(kind).section('.', 0, 0));
+    QCOMPARE(QString::fromStdString(task.outSuffix), suffix);
+}
+
+// Files nothing can read are refused as before: by the player's error (then ffmpeg's, at once)
+// or by the player's time limit, which is not followed by a wait for ffmpeg.
+void TestProbe::brokenFilesAreStillRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("text named mp3") << "text.mp3";
+    QTest::newRow("truncated mp4") << "truncated.mp4";
+}
+
+void TestProbe::brokenFilesAreStillRefused()
+{
+    QFETCH(QString, file);
+    const QString path = m_dir.filePath(file);
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    if (file == "text.mp3") {
+        out.write("not a sound at all\n");
+    } else {
+        QFile whole(m_samples["mp4"]);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        out.write(whole.read(whole.size() / 3));
+    }
+    out.close();
+
+    AVS_Task_QTtool::playerTimeoutMs = 3000;
+    AVS_Task_QTtool::ffmpegTimeoutMs = 120000;
+    QElapsedTimer clock;
+    clock.start();
+    AVS_Task task;
+    QVERIFY(!AVS_Task_QTtool::if_hasVideo(task, QUrl::fromLocalFile(path)));
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(task.getState(), int(TaskState::NotSet));
+}
+
+// The name that outputs carry: never empty, never hidden.
+void TestProbe::names_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "song.mp3"
+                           << "song";
+    QTest::newRow("up to the first dot") << "take.v1.png"
+                                         << "take";
+    QTest::newRow("hidden") << ".hidden.wav"
+                            << "hidden";
+    QTest::newRow("dots only before the suffix") << "...wav"
+                                                 << "wav";
+}
+
+void TestProbe::names()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    // The same names on both pages: sound for the separation, a picture for the upscaling.
+    const QString sound = m_dir.filePath("names/sound/" + file);
+    const QString picture = m_dir.filePath("names/picture/" + file);
+    QVERIFY(QDir().mkpath(QFileInfo(sound).path()) && QDir().mkpath(QFileInfo(picture).path()));
+    QFile::remove(sound);
+    QFile::remove(picture);
+    QVERIFY(QFile::copy(media("tone.wav"), sound));
+    QVERIFY(QFile::copy(media("picture.png"), picture));
+
+    AVS_Task avs;
+    QVERIFY(AVS_Task_QTtool::if_hasVideo(avs, QUrl::fromLocalFile(sound)));
+    QCOMPARE(QString::fromStdString(avs.getName()), name);
+    SR_Task sr;
+    QVERIFY(AVS_Task_QTtool::SR_if_hasVideo(sr, QUrl::fromLocalFile(picture)));
+    QCOMPARE(QString::fromStdString(sr.getName()), name);
+}
+
+// With the output set to follow the input, an extension ffmpeg cannot write becomes wav for
+// sound and mp4 for a video, on both pages; the upscaling page takes no sound-only file.
+void TestProbe::extensions_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("avsSuffix");
+    QTest::addColumn<QString>("srSuffix"); // empty: refused
+
+    QTest::newRow("sound without suffix") << "tone"
+                                          << "wav"
+                                          << "wav"
+                                          << "";
+    QTest::newRow("video without suffix") << "clip"
+                                          << "mp4"
+                                          << "mp4"
+                                          << "mp4";
+    QTest::newRow("sound in an unwritable container") << "tone.rmvb"
+                                                      << "wav"
+                                                      << "wav"
+                                                      << "";
+    QTest::newRow("video in an unwritable container") << "clip.rmvb"
+                                                      << "mp4"
+                                                      << "mp4"
+                                                      << "mp4";
+    QTest::newRow("flac") << "tone.flac"
+                          << "flac"
+                          << "flac"
+                          << "";
+    QTest::newRow("mkv") << "clip.mkv"
+                         << "mkv"
+                         << "mkv"
+                         << "mkv";
+}
+
+void TestProbe::extensions()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, content);
+    QFETCH(QString, avsSuffix);
+    QFETCH(QString, srSuffix);
+
+    const QString dir = m_dir.filePath("extensions/" + QString(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(dir));
+    const QString made = content == "wav"    ? TestFixtures::makeWav(dir, "made.wav", 1.0)
+                         : content == "flac" ? TestFixtures::makeSample(dir, "flac", 1.0)
+                                             : TestFixtures::makeVideo(dir, "made." + content, 1.0);
+    QVERIFY(!made.isEmpty());
+    const QString path = QDir(dir).filePath(file);
+    QVERIFY(made == path || QFile::rename(made, path));
+
+    AVS_Task avs;
+    QVERIFY(AVS_Task_QTtool::if_hasVideo(avs, QUrl::fromLocalFile(path)));
+    QCOMPARE(QString::fromStdString(avs.outSuffix), avsSuffix);
+    SR_Task sr;
+    QCOMPARE(AVS_Task_QTtool::SR_if_hasVideo(sr, QUrl::fromLocalFile(path)), !srSuffix.isEmpty());
+    if (!srSuffix.isEmpty())
+        QCOMPARE(QString::fromStdString(sr.outSuffix), srSuffix);
 }
 
 void TestProbe::probeTimeLimits()

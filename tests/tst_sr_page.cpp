@@ -194,12 +194,15 @@ void TestSrPage::startRunsTasksToTheOutputFolder()
     page.findChild<QPushButton *>("runpushButton")->click();
     QTRY_VERIFY(!page.isRunning());
 
-    addFiles(page, {makeImage("still.png", 40, 20),
-                    TestFixtures::makeVideo(m_root->path(), "clip.mp4", 1.0)});
+    const QString clip = TestFixtures::makeVideo(m_root->path(), "clip.mp4", 1.0);
+    addFiles(page, {makeImage("still.png", 40, 20), clip, clip});
+    // An extension ffmpeg cannot write is refused at Start, before any work.
+    page.tasks[2]->outSuffix = "rmvb";
     page.findChild<QPushButton *>("runpushButton")->click();
     QVERIFY(page.isRunning());
+    QCOMPARE(page.tasks[2]->getOutInfo(), std::string("错误!不能写出扩展名为“rmvb”的文件"));
     QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 60000);
-    QCOMPARE(stateLetters(page.tasks), QString("FF"));
+    QCOMPARE(stateLetters(page.tasks), QString("FFE"));
 
     const QString picture = QDir(m_out).filePath("still.png");
     QCOMPARE(page.tasks[0]->getOutFiles(), std::vector<std::string>{picture.toStdString()});

@@ -247,6 +247,17 @@ No need to load load...</translation>
     </message>
 </context>
 <context>
+    <name>OutputFormat</name>
+    <message>
+        <source>错误!没有输出格式</source>
+        <translation>Error! No output format is set</translation>
+    </message>
+    <message>
+        <source>错误!不能写出扩展名为“%1”的文件</source>
+        <translation>Error! Files with the extension &quot;%1&quot; cannot be written</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>检测到新版本</source>

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Decodes a range of a file through an ffmpeg child process: 32-bit float stereo at 44100 Hz
+// on its standard output, read while it runs (no temporary file). It serves the inputs that the
+// multimedia framework cannot open or decode, such as MPEG-TS and MPEG-PS.
+class FfmpegAudioDecoder
+{
+public:
+    enum class Outcome { Decoded, Failed, Stopped };
+
+    static constexpr int sampleRate = 44100;
+
+    // The stereo samples [first, last) of the file's first sound stream, counted at 44100 Hz
+    // from the start of the file; fewer when the sound ends earlier, none when it ends before
+    // first. stop is read between the wait's slices; when it returns true the child is killed
+    // and the outcome is Stopped. Failed when ffmpeg cannot start, cannot read the file or
+    // finds no sound stream in it.
+    static Outcome decode(const QString &path, int64_t first, int64_t last,
+                          const std::function<bool()> &stop,
+                          std::vector<std::vector<double>> &channels);
+    // The ffmpeg arguments for that range: an exact seek to sample first and a little more
+    // than the range's length, which decode() then cuts to the range.
+    static QStringList arguments(const QString &path, int64_t first, int64_t last);
+};
