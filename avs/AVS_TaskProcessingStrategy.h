@@ -10,6 +10,7 @@ class AVS_SaveFileStrategy;
 
 // The separation engine's interface: the common one, plus the transforms the engine is built
 // on and its loader and saver. Any failure other than a stop may leave as a std::exception.
+// errorCode: 5 a model failed to load, 3 inference failed.
 class AVS_TaskProcessingStrategy : public TaskProcessingStrategy
 {
 public:
@@ -24,7 +25,6 @@ public:
     // Scales the channel to a peak magnitude of 1 (an all-zero channel stays as it is).
     void normalization(std::vector<double> &channel);
 
-    // errorCode: 5 a model failed to load, 3 inference failed.
     AVS_LoaderFile *loader = nullptr;      // not owned
     AVS_SaveFileStrategy *saver = nullptr; // not owned
 };

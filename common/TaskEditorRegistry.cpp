@@ -30,18 +30,13 @@ int TaskEditorRegistry::count() const
 }
 
 TaskEditorWindow *TaskEditorRegistry::open(TaskBasis *task,
-                                           const std::function<TaskEditorWindow *()> &make,
-                                           bool *created)
+                                           const std::function<TaskEditorWindow *()> &make)
 {
     if (auto *open = qobject_cast<TaskEditorWindow *>(editorOf(task))) {
         raise(open);
-        if (created)
-            *created = false;
         return open;
     }
     TaskEditorWindow *editor = make();
-    if (created)
-        *created = editor != nullptr;
     if (!editor)
         return nullptr;
     connect(editor, &TaskEditorWindow::closeSig, this,

@@ -24,9 +24,8 @@ public:
     ~TaskEditorRegistry() override;
 
     // The task's open editor, shown and raised; or a new one from make() (a top-level editor
-    // of the task), registered and then shown. Returns the editor and whether it is new.
-    TaskEditorWindow *open(TaskBasis *task, const std::function<TaskEditorWindow *()> &make,
-                           bool *created = nullptr);
+    // of the task), registered and then shown.
+    TaskEditorWindow *open(TaskBasis *task, const std::function<TaskEditorWindow *()> &make);
 
     QWidget *editorOf(const TaskBasis *task) const;
     int count() const;

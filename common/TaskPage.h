@@ -102,7 +102,6 @@ protected:
     // Wires the form and starts the worker (no parent) in the page's thread.
     void setUpPage(const Form &form, TaskWorker *worker);
 
-    TaskListView *taskList() const { return m_form.list; }
     // The worker until shutdown(), then null.
     TaskWorker *worker() const { return m_worker; }
     // The warning of a failed model check with its button to the settings tab; true when the

@@ -1,11 +1,11 @@
 #include "SR_ModelArchive.h"
 
 #include "ChildProcess.h"
+#include "FFMPEG_Strategy.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,8 +15,6 @@
 #include <system_error>
 
 namespace {
-
-const int kSliceMs = 100;
 
 SR_ModelArchive::Result failed(SR_ModelArchive::Failure failure, const QString &detail)
 {
@@ -57,25 +55,16 @@ SR_ModelArchive::Result run(const QString &program, const QStringList &arguments
     const auto overgrown = [&] {
         return !watched.isEmpty() && folderBytes(watched) - base > maxGrowth;
     };
-    const auto stop = [&process] {
-        process.kill();
-        process.waitForFinished();
-    };
-    QElapsedTimer clock;
-    clock.start();
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted())
         return failed(SR_ModelArchive::Failure::ToolFailed, program + ": " + process.errorString());
     bool grew = false;
-    while (!grew && process.state() != QProcess::NotRunning && !process.waitForFinished(kSliceMs)) {
+    const bool ended = FFMPEG_Strategy::waitChild(process, timeoutMs, [&] {
         grew = overgrown();
-        if (!grew && clock.elapsed() > timeoutMs) {
-            stop();
-            return failed(SR_ModelArchive::Failure::Timeout, program);
-        }
-    }
-    if (grew)
-        stop();
+        return grew;
+    });
+    if (!ended && !grew)
+        return failed(SR_ModelArchive::Failure::Timeout, program);
     // Measured after the end too: a small archive can unpack a lot within one slice.
     if (grew || overgrown())
         return failed(SR_ModelArchive::Failure::Unsafe,
