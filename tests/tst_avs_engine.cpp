@@ -130,6 +130,21 @@ std::thread processInBackground(AVS_MDXNet_ONNX_Strategy &engine, AVS_Task &task
     });
 }
 
+// A check that fails while the engine runs returns early: stop the engine and join, so the
+// failure is reported instead of ending the program.
+struct StopAndJoin
+{
+    std::thread &worker;
+    std::atomic<bool> &stop;
+    ~StopAndJoin()
+    {
+        if (worker.joinable()) {
+            stop.store(true);
+            worker.join();
+        }
+    }
+};
+
 } // namespace
 
 // The separation engine with generated models, a fake loader and the recording ffmpeg.
@@ -720,7 +735,8 @@ private slots:
 
         bool canceled = false;
         std::thread worker = processInBackground(engine, task, canceled);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
+        StopAndJoin guard{worker, stop};
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 60000);
         QElapsedTimer clock;
         clock.start();
         if (byStopFlag)

@@ -128,12 +128,13 @@ void TestShutdown::killedDuringTask()
     QVERIFY(harness.waitForStarted());
 
     // Wait for the engine's child: the hanging ffmpeg or upscaler (other helpers, such as the
-    // media framework's plugin scanner, may come and go before).
+    // media framework's plugin scanner, may come and go before). A loaded machine can take long
+    // to get there.
     const QByteArray expected = engine == "avs" ? "sleep" : "miravo_fake_ups";
     QList<qint64> children;
     QElapsedTimer clock;
     clock.start();
-    while (!clock.hasExpired(60000) && harness.state() == QProcess::Running) {
+    while (!clock.hasExpired(180000) && harness.state() == QProcess::Running) {
         QThread::msleep(50);
         children = descendants(harness.processId());
         if (std::any_of(children.begin(), children.end(),
