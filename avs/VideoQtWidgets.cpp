@@ -24,7 +24,7 @@ void VideoQtWidgets::myInIt(AVS_Task *task)
 {
     mytask = task;
     openTransport(transportOf(ui), new QGraphicsScene(this), task, &task->inTimeMs,
-                  &task->outTimeMs, true);
+                  &task->outTimeMs, &task->durationMs, true);
 
     ui.Instrumental_checkBox->setChecked(false);
     ui.Vocals_checkBox->setChecked(false);

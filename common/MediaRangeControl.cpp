@@ -18,7 +18,8 @@
 #include <algorithm>
 
 MediaRangeControl::MediaRangeControl(QWidget *editor, QMediaPlayer *player, const Widgets &widgets,
-                                     TaskBasis *task, int64_t *inMs, int64_t *outMs)
+                                     TaskBasis *task, int64_t *inMs, int64_t *outMs,
+                                     const int64_t *durationMs)
     : QObject(editor)
     , m_editor(editor)
     , m_player(player)
@@ -26,12 +27,22 @@ MediaRangeControl::MediaRangeControl(QWidget *editor, QMediaPlayer *player, cons
     , m_task(task)
     , m_inMs(inMs)
     , m_outMs(outMs)
+    , m_taskDurationMs(durationMs)
 {
     // The first-position step runs before the position display.
     connect(player, &QMediaPlayer::positionChanged, this, &MediaRangeControl::positionChanged);
+    connect(player, &QMediaPlayer::durationChanged, this, &MediaRangeControl::showTimeLine);
+    connect(player, &QMediaPlayer::errorOccurred, this, &MediaRangeControl::playerFailed);
+    connect(player, &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::InvalidMedia)
+                    playerFailed();
+            });
     connect(widgets.slider, &MySlider::inTimeUpdate, this, &MediaRangeControl::inMarkMoved);
     connect(widgets.slider, &MySlider::outTimeUpdate, this, &MediaRangeControl::outMarkMoved);
     connect(widgets.slider, &MySlider::nowTimeUpdate, this, &MediaRangeControl::nowMarkMoved);
+    if (player->error() != QMediaPlayer::NoError)
+        playerFailed();
 }
 
 void MediaRangeControl::setClock(std::function<qint64()> duration, std::function<qint64()> position)
@@ -40,13 +51,29 @@ void MediaRangeControl::setClock(std::function<qint64()> duration, std::function
     m_position = std::move(position);
 }
 
-qint64 MediaRangeControl::duration() const
+qint64 MediaRangeControl::playerDuration() const
 {
     return m_duration ? m_duration() : m_player->duration();
 }
 
+bool MediaRangeControl::followsPlayer() const
+{
+    // A player that plays a file without telling its duration still tells where it is.
+    return !m_unplayable && (playerDuration() > 0 || m_playerMoved);
+}
+
+qint64 MediaRangeControl::duration() const
+{
+    const qint64 d = playerDuration();
+    if (d > 0)
+        return d;
+    return std::max<qint64>(*m_taskDurationMs, 0);
+}
+
 qint64 MediaRangeControl::position() const
 {
+    if (!followsPlayer())
+        return m_ownPosition;
     return m_position ? m_position() : m_player->position();
 }
 
@@ -82,17 +109,26 @@ void MediaRangeControl::showTaskRange()
     const qint64 d = duration();
     if (d <= 0)
         return;
+    // A range measured on a slightly longer time line ends at the groove's end.
+    const auto ratio = [d](int64_t ms) { return std::clamp(double(ms) / double(d), 0.0, 1.0); };
     MySlider *slider = m_widgets.slider;
     // The setters clamp against the other mark: open the range fully first.
     slider->setInTime_r(0.0);
-    slider->setOutTime_r(double(out) / double(d));
-    slider->setInTime_r(double(in) / double(d));
+    slider->setOutTime_r(ratio(out));
+    slider->setInTime_r(ratio(in));
     slider->update();
 }
 
 void MediaRangeControl::positionChanged(qint64 p)
 {
-    const qint64 d = duration();
+    if (m_unplayable)
+        return;
+    if (p > 0)
+        m_playerMoved = true;
+    // Until the player has a duration or moves, the position is the control's own.
+    if (!followsPlayer())
+        return;
+    const qint64 d = playerDuration();
     if (p >= 101 && d > p && !m_marksShown) {
         m_player->pause();
         m_marksShown = true;
@@ -102,6 +138,33 @@ void MediaRangeControl::positionChanged(qint64 p)
         p = 0;
     }
     showNow(p);
+}
+
+void MediaRangeControl::showTimeLine()
+{
+    showTaskRange();
+    showNow(position());
+}
+
+void MediaRangeControl::playerFailed()
+{
+    if (m_unplayable || m_duration)
+        return;
+    // Where the player stopped becomes the control's own position.
+    const qint64 at = position();
+    m_unplayable = true;
+    m_ownPosition = at;
+    qDebug() << "无法预览" << m_player->error() << m_player->errorString();
+    if (m_player->playbackState() != QMediaPlayer::StoppedState)
+        m_player->stop();
+    for (QAbstractButton *button : std::as_const(m_widgets.playButtons))
+        button->setEnabled(false);
+    if (m_widgets.noticeLabel) {
+        m_widgets.noticeLabel->setText(tr("此文件无法预览, 仍可设置时间范围"));
+        m_widgets.noticeLabel->show();
+    }
+    showTaskRange();
+    showNow(m_ownPosition);
 }
 
 void MediaRangeControl::showNow(qint64 p)
@@ -116,8 +179,14 @@ void MediaRangeControl::showNow(qint64 p)
 
 void MediaRangeControl::seekTo(qint64 ms)
 {
-    const qint64 d = duration();
-    m_player->setPosition(std::clamp<qint64>(ms, 0, std::max<qint64>(d, 0)));
+    const qint64 at = std::clamp<qint64>(ms, 0, std::max<qint64>(duration(), 0));
+    if (followsPlayer()) {
+        m_player->setPosition(at);
+        return;
+    }
+    // No player moves: the own position and its mark move at once.
+    m_ownPosition = at;
+    showNow(at);
 }
 
 bool MediaRangeControl::seekToRatio(double ratio, qint64 &at)
@@ -181,6 +250,10 @@ void MediaRangeControl::markPosition(bool in)
 
 void MediaRangeControl::play()
 {
+    if (m_unplayable) {
+        m_editor->setFocus();
+        return;
+    }
     const QMetaEnum states = QMetaEnum::fromType<QMediaPlayer::PlaybackState>();
     qDebug() << "QMediaPlayer::" << states.valueToKey(m_player->playbackState())
              << (m_player->isAvailable() ? "true" : "false");
@@ -195,11 +268,15 @@ void MediaRangeControl::play()
 
 void MediaRangeControl::J_Play()
 {
+    if (m_unplayable)
+        return;
     m_player->setPlaybackRate(std::min(m_player->playbackRate(), 0.0) - 0.5);
 }
 
 void MediaRangeControl::L_Play()
 {
+    if (m_unplayable)
+        return;
     m_player->setPlaybackRate(std::max(m_player->playbackRate(), 0.0) + 0.5);
 }
 

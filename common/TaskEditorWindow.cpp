@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAudioOutput>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QGraphicsVideoItem>
 #include <QGraphicsView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMediaPlayer>
 #include <QStandardPaths>
 
@@ -33,7 +35,7 @@ TaskEditorWindow::~TaskEditorWindow()
 
 void TaskEditorWindow::openTransport(const Transport &widgets, QGraphicsScene *scene,
                                      TaskBasis *task, int64_t *inMs, int64_t *outMs,
-                                     bool loadSource)
+                                     const int64_t *durationMs, bool loadSource)
 {
     setWindowTitle(QString::fromStdString(task->getName()));
     m_view = widgets.view;
@@ -49,10 +51,25 @@ void TaskEditorWindow::openTransport(const Transport &widgets, QGraphicsScene *s
     player->setVideoOutput(videoItem);
     GstSinkRanks::keepQtSinksOutOfAutoplug();
 
-    m_range = new MediaRangeControl(
-        this, player, {widgets.slider, widgets.inLabel, widgets.outLabel, widgets.nowLabel}, task,
-        inMs, outMs);
-    m_range->showTaskRange();
+    // One line across the middle of the picture for a file the player cannot preview; over the
+    // view, so the view keeps its size.
+    auto *notice = new QLabel(m_view);
+    notice->setObjectName(QStringLiteral("previewNoticeLabel"));
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice->hide();
+    auto *overlay = new QVBoxLayout(m_view);
+    overlay->addWidget(notice, 0, Qt::AlignCenter);
+
+    m_range = new MediaRangeControl(this, player,
+                                    {widgets.slider,
+                                     widgets.inLabel,
+                                     widgets.outLabel,
+                                     widgets.nowLabel,
+                                     notice,
+                                     {widgets.play, widgets.slower, widgets.faster}},
+                                    task, inMs, outMs, durationMs);
+    m_range->showTimeLine();
     if (loadSource)
         player->setSource(QUrl::fromLocalFile(QString::fromStdString(task->getUrl())));
 
@@ -67,7 +84,7 @@ void TaskEditorWindow::openTransport(const Transport &widgets, QGraphicsScene *s
 void TaskEditorWindow::startPlayback(bool playSource)
 {
     setFocus();
-    if (playSource && player)
+    if (playSource && player && m_range && m_range->previewable())
         player->play();
 }
 

@@ -77,10 +77,10 @@ protected:
     }
 
     // The player with its sound and video item in the scene, the range control over the task's
-    // range fields and the transport's connections. With a source, the player loads the task's
-    // file; startPlayback() then plays it.
+    // range and duration fields and the transport's connections. With a source, the player
+    // loads the task's file; startPlayback() then plays it, unless the player has failed.
     void openTransport(const Transport &widgets, QGraphicsScene *scene, TaskBasis *task,
-                       int64_t *inMs, int64_t *outMs, bool loadSource);
+                       int64_t *inMs, int64_t *outMs, const int64_t *durationMs, bool loadSource);
     void startPlayback(bool playSource);
 
     // Keys the transport does not take; false passes the key on.

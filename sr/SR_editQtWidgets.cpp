@@ -75,7 +75,8 @@ void SR_editQtWidgets::myInIt(SR_Task *task)
         }
     }
     // A picture is shown by the scene; the player would only draw it once more on top.
-    openTransport(transportOf(ui), scene, task, &task->inTimeMs, &task->outTimeMs, !picture);
+    openTransport(transportOf(ui), scene, task, &task->inTimeMs, &task->outTimeMs,
+                  &task->durationMs, !picture);
 
     init_SR01_model_selection_name();
     init_Video_image_OutType();

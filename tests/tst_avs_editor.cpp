@@ -9,12 +9,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -164,10 +166,12 @@ private slots:
         QCOMPARE(QString::fromStdString(task->outSuffix), expected);
     }
 
-    // I, O and the marks on a medium of 10001 ms; nothing at all while the duration is 0.
+    // I, O and the marks on a medium of 10001 ms; on the task's own duration while the player
+    // has none; nothing at all while neither is known.
     void marksAndKeys_data()
     {
         QTest::addColumn<qint64>("duration");
+        QTest::addColumn<qint64>("taskDuration");
         QTest::addColumn<qint64>("in");
         QTest::addColumn<qint64>("out");
         QTest::addColumn<qint64>("position");
@@ -176,29 +180,37 @@ private slots:
         QTest::addColumn<qint64>("expectedOut");
         QTest::addColumn<QString>("inText");
 
-        QTest::newRow("I") << 10001LL << 0LL << 10001LL << 5250LL << "I" << 5250LL << 10001LL
-                           << "00:00:05,250";
-        QTest::newRow("O") << 10001LL << 0LL << 10001LL << 7000LL << "O" << 0LL << 7000LL
+        QTest::newRow("I") << 10001LL << 10001LL << 0LL << 10001LL << 5250LL << "I" << 5250LL
+                           << 10001LL << "00:00:05,250";
+        QTest::newRow("O") << 10001LL << 10001LL << 0LL << 10001LL << 7000LL << "O" << 0LL << 7000LL
                            << "00:00:00,000";
         QTest::newRow("in mark at half, truncated")
-            << 10001LL << 0LL << 10001LL << 0LL << "inMark" << 5000LL << 10001LL << "00:00:05,000";
-        QTest::newRow("out mark") << 10001LL << 0LL << 10001LL << 0LL << "outMark" << 0LL << 5000LL
-                                  << "00:00:00,000";
-        QTest::newRow("I after the out mark")
-            << 10001LL << 0LL << 3000LL << 5250LL << "I" << 3000LL << 3000LL << "00:00:03,000";
-        QTest::newRow("O before the in mark")
-            << 10001LL << 4000LL << 10001LL << 1000LL << "O" << 4000LL << 4000LL << "00:00:04,000";
-        QTest::newRow("I with duration 0")
-            << 0LL << 10LL << 900LL << 500LL << "I" << 10LL << 900LL << "00:00:00,010";
-        QTest::newRow("O with duration 0")
-            << 0LL << 10LL << 900LL << 500LL << "O" << 10LL << 900LL << "00:00:00,010";
-        QTest::newRow("mark with duration 0")
-            << 0LL << 10LL << 900LL << 500LL << "inMark" << 10LL << 900LL << "00:00:00,010";
+            << 10001LL << 10001LL << 0LL << 10001LL << 0LL << "inMark" << 5000LL << 10001LL
+            << "00:00:05,000";
+        QTest::newRow("out mark") << 10001LL << 10001LL << 0LL << 10001LL << 0LL << "outMark" << 0LL
+                                  << 5000LL << "00:00:00,000";
+        QTest::newRow("I after the out mark") << 10001LL << 10001LL << 0LL << 3000LL << 5250LL
+                                              << "I" << 3000LL << 3000LL << "00:00:03,000";
+        QTest::newRow("O before the in mark") << 10001LL << 10001LL << 4000LL << 10001LL << 1000LL
+                                              << "O" << 4000LL << 4000LL << "00:00:04,000";
+        // The player's position is not followed without its duration: I takes the own one.
+        QTest::newRow("I on the task's duration")
+            << 0LL << 12000LL << 0LL << 12000LL << 500LL << "I" << 0LL << 12000LL << "00:00:00,000";
+        QTest::newRow("mark on the task's duration")
+            << 0LL << 12000LL << 0LL << 12000LL << 500LL << "inMark" << 6000LL << 12000LL
+            << "00:00:06,000";
+        QTest::newRow("I with no duration")
+            << 0LL << 0LL << 10LL << 900LL << 500LL << "I" << 10LL << 900LL << "00:00:00,010";
+        QTest::newRow("O with no duration")
+            << 0LL << -1LL << 10LL << 900LL << 500LL << "O" << 10LL << 900LL << "00:00:00,010";
+        QTest::newRow("mark with no duration")
+            << 0LL << 0LL << 10LL << 900LL << 500LL << "inMark" << 10LL << 900LL << "00:00:00,010";
     }
 
     void marksAndKeys()
     {
         QFETCH(qint64, duration);
+        QFETCH(qint64, taskDuration);
         QFETCH(qint64, in);
         QFETCH(qint64, out);
         QFETCH(qint64, position);
@@ -208,6 +220,7 @@ private slots:
         QFETCH(QString, inText);
 
         auto task = makeTask();
+        task->durationMs = taskDuration;
         task->inTimeMs = in;
         task->outTimeMs = out;
         VideoQtWidgets editor;
@@ -230,10 +243,11 @@ private slots:
         QCOMPARE(task->outTimeMs, expectedOut);
         QCOMPARE(child<QLabel>(&editor, "in_timelabel")->text(), inText);
         QVERIFY(slider->inTime() <= slider->outTime());
-        if (duration > 0) {
+        const qint64 line = duration > 0 ? duration : taskDuration;
+        if (line > 0) {
             QVERIFY(std::isfinite(slider->inTime()));
             if (action == "I")
-                QCOMPARE(slider->inTime(), double(expectedIn) / double(duration));
+                QCOMPARE(slider->inTime(), double(expectedIn) / double(line));
         }
     }
 
@@ -261,6 +275,136 @@ private slots:
         QCOMPARE(slider->outTime(), 5678.0 / 10001.0);
         QCOMPARE(child<QLabel>(&editor, "out_timelabel")->text(), QString("00:00:05,678"));
         QCOMPARE(child<QLabel>(&editor, "nowtimelabel")->text(), QString("00:00:00,000"));
+    }
+
+    // A file the player cannot open, measured at 12 s by the probe: the marks, the arrows, I
+    // and O work on the task's duration, the notice says why there is no picture, and nothing
+    // can be made to look like playing.
+    void unplayableFileUsesTheTaskDuration()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("rec.ts");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(64 * 1024, '\x5a'));
+        file.close();
+        auto task = makeTask(path.toStdString());
+        task->mediaType = TaskMediaType::Video;
+        task->durationMs = 12000;
+        task->outTimeMs = 12000;
+        VideoQtWidgets editor;
+        editor.set_mytask(task.get());
+        auto *slider = child<MySlider>(&editor, "horizontalSlider");
+        // A groove of 400 pixels: quarters fall on whole pixels.
+        slider->setFixedWidth(421);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+
+        auto *notice = child<QLabel>(&editor, "previewNoticeLabel");
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QString("此文件无法预览, 仍可设置时间范围"));
+        for (const char *name : {"pushButton_2", "JtoolButton", "LtoolButton"})
+            QVERIFY2(!child<QPushButton>(&editor, name)->isEnabled(), name);
+        QCOMPARE(child<QLabel>(&editor, "nowtimelabel")->text(), QString("00:00:00,000"));
+
+        // Drag the out mark from the end to three quarters, then the in mark to a quarter.
+        QCOMPARE(slider->width(), 421);
+        slider->grab();
+        const auto drag = [slider](int from, int to) {
+            const auto send = [slider](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+                QMouseEvent event(type, QPointF(x, 15), slider->mapToGlobal(QPointF(x, 15)),
+                                  Qt::LeftButton, buttons, Qt::NoModifier);
+                QApplication::sendEvent(slider, &event);
+            };
+            send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+            send(QEvent::MouseMove, to, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+            slider->grab();
+        };
+        drag(405, 310);
+        drag(15, 110);
+        QCOMPARE(task->inTimeMs, 3000);
+        QCOMPARE(task->outTimeMs, 9000);
+        QCOMPARE(slider->inTime(), 0.25);
+        QCOMPARE(slider->outTime(), 0.75);
+        QCOMPARE(child<QLabel>(&editor, "in_timelabel")->text(), QString("00:00:03,000"));
+        QCOMPARE(child<QLabel>(&editor, "out_timelabel")->text(), QString("00:00:09,000"));
+        // The in mark's drag took the position along, as a seek does.
+        QCOMPARE(child<QLabel>(&editor, "nowtimelabel")->text(), QString("00:00:03,000"));
+
+        // Arrows stop at the ends; I and O store the position they reached.
+        for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Right, Qt::Key_Right})
+            QTest::keyClick(&editor, key);
+        QCOMPARE(child<QLabel>(&editor, "nowtimelabel")->text(), QString("00:00:04,000"));
+        QTest::keyClick(&editor, Qt::Key_I);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(&editor, Qt::Key_Right);
+        QCOMPARE(slider->nowTime(), 1.0);
+        QTest::keyClick(&editor, Qt::Key_Left);
+        QTest::keyClick(&editor, Qt::Key_O);
+        QCOMPARE(task->inTimeMs, 4000);
+        QCOMPARE(task->outTimeMs, 10000);
+        QCOMPARE(slider->inTime(), 4000.0 / 12000.0);
+        QCOMPARE(slider->outTime(), 10000.0 / 12000.0);
+        QCOMPARE(child<QLabel>(&editor, "out_timelabel")->text(), QString("00:00:10,000"));
+
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_J, Qt::Key_L, Qt::Key_Space})
+            QTest::keyClick(&editor, key);
+        QCOMPARE(editor.player->playbackState(), QMediaPlayer::StoppedState);
+        QCOMPARE(editor.player->playbackRate(), 1.0);
+        QCOMPARE(child<QLabel>(&editor, "nowtimelabel")->text(), QString("00:00:10,000"));
+        editor.close();
+    }
+
+    // The marks show the stored range on the time line there is: the task's duration before
+    // the player has one, the player's once it arrives, also when the two differ.
+    void marksFollowTheTimeLine()
+    {
+        auto task = makeTask();
+        task->durationMs = 10000;
+        task->inTimeMs = 2500;
+        task->outTimeMs = 7500;
+        VideoQtWidgets editor;
+        editor.set_mytask(task.get());
+        MediaRangeControl *range = editor.rangeControl();
+        qint64 playerDuration = 0;
+        range->setClock([&playerDuration] { return playerDuration; }, [] { return 0; });
+        auto *slider = child<MySlider>(&editor, "horizontalSlider");
+        QCOMPARE(slider->inTime(), 0.25);
+        QCOMPARE(slider->outTime(), 0.75);
+
+        playerDuration = 20000;
+        range->showTimeLine();
+        QCOMPARE(slider->inTime(), 0.125);
+        QCOMPARE(slider->outTime(), 0.375);
+        // A player that measures the file shorter than the out time: the mark ends the groove.
+        playerDuration = 5000;
+        range->showTimeLine();
+        QCOMPARE(slider->inTime(), 0.5);
+        QCOMPARE(slider->outTime(), 1.0);
+        QCOMPARE(task->inTimeMs, 2500);
+        QCOMPARE(task->outTimeMs, 7500);
+    }
+
+    // A player that plays a file without a duration (an MP3 without a Xing header): the
+    // position it reports is shown and taken by I on the task's duration.
+    void playingWithoutDuration()
+    {
+        auto task = makeTask();
+        task->durationMs = 12000;
+        task->outTimeMs = 12000;
+        VideoQtWidgets editor;
+        editor.set_mytask(task.get());
+        MediaRangeControl *range = editor.rangeControl();
+        qint64 position = 0;
+        range->setClock([] { return 0; }, [&position] { return position; });
+        position = 3000;
+        range->positionChanged(position);
+        QCOMPARE(child<QLabel>(&editor, "nowtimelabel")->text(), QString("00:00:03,000"));
+        QCOMPARE(child<MySlider>(&editor, "horizontalSlider")->nowTime(), 0.25);
+        QTest::keyClick(&editor, Qt::Key_I);
+        QCOMPARE(task->inTimeMs, 3000);
+        QVERIFY(!range->marksShown());
     }
 
     // After a click on a radio button the keys still reach the editor's key table.

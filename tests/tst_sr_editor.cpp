@@ -319,9 +319,9 @@ void TestSrEditor::zoomKeysAndImageRows()
 
 void TestSrEditor::durationZeroChangesNothing()
 {
-    // The player never loads this file: its duration stays 0.
+    // The player never loads this file and the task knows no duration either.
     auto task = makeTask(TaskMediaType::Video, m_root->filePath("missing.mp4"), "mp4");
-    task->durationMs = 5000;
+    task->durationMs = 0;
     task->inTimeMs = 1000;
     task->outTimeMs = 4000;
     SR_editQtWidgets editor;

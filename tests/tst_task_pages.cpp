@@ -1,11 +1,14 @@
+#include "AVS_Task.h"
 #include "BoxCatcher.h"
 #include "DropFiles.h"
 #include "Globals.h"
+#include "MySlider.h"
 #include "QProgressIndicator.h"
 #include "SR_Task.h"
 #include "SR_TaskListUI_main.h"
 #include "SR_TaskProcessingStrategy.h"
 #include "TaskCustomItem.h"
+#include "TaskEditorWindow.h"
 #include "TaskListWidgetsClass.h"
 #include "TaskRunGuard.h"
 #include "TaskWorker.h"
@@ -113,6 +116,8 @@ private slots:
     void destroyingDuringARunLeavesNoChild();
     void windowPaintsWhileProbing_data();
     void windowPaintsWhileProbing();
+    void editorRangeOfAnUnplayableFileIsRun_data() { tools(); }
+    void editorRangeOfAnUnplayableFileIsRun();
 
     void resetRacingTheWorker();
 
@@ -389,6 +394,72 @@ void TestTaskPages::windowPaintsWhileProbing()
     QCOMPARE(listOf(*page)->count(), files);
     // A blocked thread fires a repeating timer at most once when it is free again.
     QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+}
+
+namespace {
+template<typename Task> bool rangeOf(TaskBasis *basis, int64_t &in, int64_t &out, int64_t &length)
+{
+    auto *task = dynamic_cast<Task *>(basis);
+    if (!task)
+        return false;
+    const auto lock = task->lockInputs();
+    in = task->inTimeMs;
+    out = task->outTimeMs;
+    length = task->durationMs;
+    return true;
+}
+} // namespace
+
+// MPEG-TS, which the player cannot open here: the range marked in the editor, on the duration
+// ffmpeg measured, is the range the run uses.
+void TestTaskPages::editorRangeOfAnUnplayableFileIsRun()
+{
+    QFETCH(Tool, tool);
+    const QString dir = m_dir.filePath(QString("ts-") + QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(dir));
+    const QString input = dir + "/rec.ts";
+    QVERIFY(TestFixtures::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x36:rate=25:duration=7",
+                                     "-f", "lavfi", "-i", "sine=duration=7", "-c:v", "mpeg2video",
+                                     "-c:a", "mp2", "-ac", "2", input}));
+
+    std::unique_ptr<TaskPage> page(tool.make());
+    page->add_to_obj({input});
+    QCOMPARE(listOf(*page)->count(), 1);
+    TaskCustomItem *row = listOf(*page)->rowAt(0);
+    row->openEditWin();
+    const QPointer<TaskEditorWindow> editor = row->editor.data();
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->findChild<QLabel *>("previewNoticeLabel")->isVisible());
+
+    auto *slider = editor->findChild<MySlider *>("horizontalSlider");
+    slider->setOutTime_r(0.75);
+    emit slider->outTimeUpdate(0.75);
+    slider->setInTime_r(0.25);
+    emit slider->inTimeUpdate(0.25);
+    editor->close();
+
+    int64_t in = -1, out = -1, length = -1;
+    QVERIFY(rangeOf<AVS_Task>(taskAt(*page, 0), in, out, length) ||
+            rangeOf<SR_Task>(taskAt(*page, 0), in, out, length));
+    QVERIFY2(qAbs(length - 7000) < 100, qPrintable(QString::number(length)));
+    QCOMPARE(in, int64_t(double(length) * 0.25));
+    QCOMPARE(out, int64_t(double(length) * 0.75));
+
+    page->findChild<QPushButton *>("runpushButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning(), 120000);
+    QCOMPARE(states(*page), QString("F"));
+    const std::vector<std::string> outputs = taskAt(*page, 0)->getOutFiles();
+    QVERIFY(!outputs.empty());
+    const double range = double(out - in) / 1000.0;
+    // The stems' sound; the upscaled picture.
+    const QString stream =
+        QByteArray(QTest::currentDataTag()) == "upscaling" ? QString("0:v:0") : QString("0:a:0");
+    for (const std::string &output : outputs) {
+        const QString path = QString::fromStdString(output);
+        const double seconds = TestFixtures::streamSeconds(path, stream);
+        QVERIFY2(qAbs(seconds - range) <= 0.1,
+                 qPrintable(QString("%1: %2 s, range %3 s").arg(path).arg(seconds).arg(range)));
+    }
 }
 
 namespace {

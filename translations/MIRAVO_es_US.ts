@@ -247,6 +247,13 @@ No need to load load...</translation>
     </message>
 </context>
 <context>
+    <name>MediaRangeControl</name>
+    <message>
+        <source>此文件无法预览, 仍可设置时间范围</source>
+        <translation>This file cannot be previewed; the time range can still be set</translation>
+    </message>
+</context>
+<context>
     <name>OutputFormat</name>
     <message>
         <source>错误!没有输出格式</source>

@@ -5,7 +5,8 @@
 //
 //   miravo_shots --lang zh|en --out FOLDER --media FOLDER
 //
-// The media folder holds song.wav, clip.mp4 and picture.png.
+// The media folder holds song.wav, clip.mp4, picture.png and rec.ts (MPEG-TS, which the player
+// cannot preview).
 
 #include "DropFiles.h"
 #include "MainWindow.h"
@@ -70,12 +71,13 @@ void click(QWidget &window, const char *name)
         qWarning() << "no button" << name;
 }
 
-// Opens the editor of the first row of a page and photographs it, then closes it again.
-void shootEditor(QWidget *page, const QString &name)
+// Opens the editor of a row of a page and photographs it, then closes it again.
+void shootEditor(QWidget *page, const QString &name, int row = 0)
 {
-    auto *edit = page->findChild<QAbstractButton *>("editpushButt");
+    const QList<QAbstractButton *> edits = page->findChildren<QAbstractButton *>("editpushButt");
+    QAbstractButton *edit = edits.value(row);
     if (!edit) {
-        qWarning() << "no row to edit on" << page->objectName();
+        qWarning() << "no row" << row << "to edit on" << page->objectName();
         return;
     }
     const QWidgetList before = QApplication::topLevelWidgets();
@@ -93,23 +95,26 @@ void run(MainWindow &window, const QString &media)
     const QString song = QDir(media).filePath("song.wav");
     const QString clip = QDir(media).filePath("clip.mp4");
     const QString picture = QDir(media).filePath("picture.png");
+    const QString stream = QDir(media).filePath("rec.ts");
 
     shoot("home");
 
     click(window, "avs_toolButton");
     shoot("audio-empty");
     if (QWidget *page = stack->currentWidget(); page && page->objectName() != "home_Whm") {
-        dropFiles(page, {song, clip});
+        dropFiles(page, {song, clip, stream});
         shoot("audio-tasks");
         shootEditor(page, "audio-editor");
+        shootEditor(page, "audio-editor-no-preview", 2);
     }
 
     click(window, "SR_toolButton");
     shoot("sr-empty");
     if (QWidget *page = stack->currentWidget(); page && page->objectName() != "home_Whm") {
-        dropFiles(page, {picture, clip});
+        dropFiles(page, {picture, clip, stream});
         shoot("sr-tasks");
         shootEditor(page, "sr-editor");
+        shootEditor(page, "sr-editor-no-preview", 2);
     }
 
     click(window, "setting_toolButton");
@@ -138,7 +143,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.addOption({"lang", "zh or en", "lang", "zh"});
     parser.addOption({"out", "folder for the pictures", "out", "."});
-    parser.addOption({"media", "folder with song.wav, clip.mp4, picture.png", "media", "."});
+    parser.addOption(
+        {"media", "folder with song.wav, clip.mp4, picture.png, rec.ts", "media", "."});
     parser.process(app);
 
     g_outDir = parser.value("out");
