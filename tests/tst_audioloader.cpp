@@ -370,7 +370,22 @@ void TestAudioLoader::rangePlacesByStamp()
     QCOMPARE(channels[0][300], 0.0);
     QVERIFY(channels[0][541] != 0.0);
 
-    // Nothing in range: no channels.
+    // The sound starts after the range, or a gap reaches past its end: silence up to the end.
+    DecodedRange before(100, 400);
+    QVERIFY(before.add(rampBuffer(1, 100, stampOf(1000))));
+    QVERIFY(before.done());
+    QCOMPARE(before.take(), Channels(2, std::vector<double>(300, 0.0)));
+    DecodedRange gapToEnd(0, 1000);
+    QVERIFY(gapToEnd.add(rampBuffer(1, 100, stampOf(0))));
+    QVERIFY(gapToEnd.add(rampBuffer(1, 100, stampOf(1500))));
+    QVERIFY(gapToEnd.done());
+    channels = gapToEnd.take();
+    QCOMPARE(channels[0].size(), std::size_t(1000));
+    QVERIFY(channels[0][99] != 0.0);
+    QCOMPARE(channels[0][100], 0.0);
+    QCOMPARE(channels[0][999], 0.0);
+
+    // The sound ended before the range: no channels.
     DecodedRange early(5000, 6000);
     QVERIFY(early.add(rampBuffer(0, 1000, stampOf(0))));
     QVERIFY(!early.done());
