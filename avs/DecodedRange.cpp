@@ -33,8 +33,20 @@ bool DecodedRange::add(const QAudioBuffer &buffer)
             pos = stamped;
     }
     m_next = pos + frames;
-    if (pos >= m_last)
+    if (pos >= m_last) {
         m_done = true;
+        // The sound goes on after the range: what of the range no buffer covered (all of it
+        // when the sound starts after the range) is silence.
+        if (m_first < m_last) {
+            if (!m_channels) {
+                m_channels = channels;
+                m_result.assign(channels, {});
+            }
+            for (auto &channel : m_result)
+                LargeBuffers::grow(channel, std::size_t(m_last - m_first));
+        }
+        return true;
+    }
 
     const int64_t from = std::max(m_first, pos);
     const int64_t to = std::min(m_last, pos + frames);

@@ -6,7 +6,8 @@
 class QAudioBuffer;
 
 // Collects decoded buffers into channels of doubles, keeping exactly the samples [first, last)
-// of the stream. Each buffer is placed by its start time and trimmed to the range.
+// of the stream. Each buffer is placed by its start time and trimmed to the range; where no
+// buffer lies (before the first one, in a gap) the range is silent.
 class DecodedRange
 {
 public:
@@ -17,7 +18,7 @@ public:
     bool add(const QAudioBuffer &buffer);
     // A buffer reached or passed the end of the range.
     bool done() const { return m_done; }
-    // One vector per channel, all of one length; none when nothing fell into the range.
+    // One vector per channel, all of one length; none when the stream ended before the range.
     std::vector<std::vector<double>> take() { return std::move(m_result); }
 
 private:

@@ -18,14 +18,26 @@ constexpr qsizetype keptErrorBytes = 4096;
 QStringList FfmpegAudioDecoder::arguments(const QString &path, int64_t first, int64_t last)
 {
     QStringList args{"-nostdin", "-hide_banner", "-loglevel", "error"};
-    // An input seek is exact for ffmpeg: it decodes from before the point and drops the rest.
-    if (first > 0)
+    // The filter puts the samples at their time in the file: silence before a sound stream that
+    // starts after the file does (or after first), and in gaps of more than 0.1 s inside it.
+    QString filters = "aresample=async=1:first_pts=0";
+    if (first > 0) {
+        // An input seek is exact for ffmpeg: it decodes from before the point and drops the
+        // rest. Timestamps then count from first, in file time.
         args << "-ss" << QString::number(double(first) / sampleRate, 'f', 6);
+    } else {
+        // Without a seek offset ffmpeg counts an MPEG-TS or MPEG-PS from the first timestamp of
+        // the streams it reads, here the sound alone, which loses the sound's delay. Any input
+        // offset keeps the file's own start; the filter takes it off again.
+        args << "-itsoffset"
+             << "1";
+        filters.prepend("asetpts=PTS-1/TB,");
+    }
     // The slack covers the rounding of both times; decode() keeps exactly the range.
     const double seconds = double(std::max<int64_t>(last - first, 0)) / sampleRate + 0.1;
     args << "-i" << path << "-t" << QString::number(seconds, 'f', 6) << "-map"
          << "0:a:0"
-         << "-ac"
+         << "-af" << filters << "-ac"
          << "2"
          << "-ar" << QString::number(sampleRate) << "-f"
          << "f32le"

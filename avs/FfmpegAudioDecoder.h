@@ -17,14 +17,16 @@ public:
     static constexpr int sampleRate = 44100;
 
     // The stereo samples [first, last) of the file's first sound stream, counted at 44100 Hz
-    // from the start of the file; fewer when the sound ends earlier, none when it ends before
-    // first. stop is read between the wait's slices; when it returns true the child is killed
-    // and the outcome is Stopped. Failed when ffmpeg cannot start, cannot read the file or
-    // finds no sound stream in it.
+    // from the start of the file (its earliest stream), so that they line up with the picture
+    // of a video: silence where the sound has not begun yet; fewer samples when the sound ends
+    // earlier, none when it ends before first. stop is read between the wait's slices; when it
+    // returns true the child is killed and the outcome is Stopped. Failed when ffmpeg cannot
+    // start, cannot read the file or finds no sound stream in it.
     static Outcome decode(const QString &path, int64_t first, int64_t last,
                           const std::function<bool()> &stop,
                           std::vector<std::vector<double>> &channels);
-    // The ffmpeg arguments for that range: an exact seek to sample first and a little more
-    // than the range's length, which decode() then cuts to the range.
+    // The ffmpeg arguments for that range: an exact seek to sample first, a little more than
+    // the range's length, which decode() then cuts to the range, and a filter that keeps the
+    // samples in file time.
     static QStringList arguments(const QString &path, int64_t first, int64_t last);
 };

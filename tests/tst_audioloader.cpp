@@ -55,6 +55,32 @@ qint64 stampOf(int frame)
     return qRound64(frame * 1e6 / 44100);
 }
 
+// Videos whose sound starts 0.48 s after the picture, as recordings often do; the sound is
+// silent but for a 1 kHz burst at 1.2 s of file time.
+constexpr qint64 markerSample = 52920;
+
+QString makeLateSound(const QString &dir, const QString &fileName, const QStringList &encoding)
+{
+    const QString path = QDir(dir).filePath(fileName);
+    const bool ok = TestFixtures::runFfmpeg(
+        QStringList{"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25:duration=3", "-itsoffset",
+                    "0.48", "-f", "lavfi", "-i",
+                    "aevalsrc=exprs=if(between(t\\,0.72\\,0.74)\\,0.8*sin(2*PI*1000*t)\\,0)"
+                    ":s=44100:d=2.52:c=stereo"} +
+        encoding + QStringList{path});
+    return ok ? path : QString();
+}
+
+// The first sample that stands out of the silence; -1 when none does.
+qint64 markerIn(const std::vector<double> &channel)
+{
+    for (std::size_t i = 0; i < channel.size(); ++i) {
+        if (std::abs(channel[i]) > 0.3)
+            return qint64(i);
+    }
+    return -1;
+}
+
 // Expects the loader to fail with its one failure text.
 void verifyFails(const QString &path)
 {
@@ -95,6 +121,7 @@ private:
     QTemporaryDir m_dir;
     QString m_ramp; // 3 s, 44.1 kHz stereo, sample n of the left channel = (n mod 20000) - 10000
     std::vector<qint16> m_rampSamples;
+    QMap<QString, QString> m_lateSound; // "ts", "mkv", "ps": see makeLateSound
 };
 
 void TestAudioLoader::initTestCase()
@@ -108,6 +135,13 @@ void TestAudioLoader::initTestCase()
          "-c:a", "pcm_s16le", m_ramp}));
     m_rampSamples = wavSamples(m_ramp);
     QCOMPARE(m_rampSamples.size(), std::size_t(2 * 3 * 44100));
+
+    m_lateSound["ts"] =
+        makeLateSound(m_dir.path(), "late.ts", {"-c:v", "libx264", "-c:a", "aac", "-f", "mpegts"});
+    m_lateSound["mkv"] =
+        makeLateSound(m_dir.path(), "late.mkv", {"-c:v", "libx264", "-c:a", "aac"});
+    m_lateSound["ps"] =
+        makeLateSound(m_dir.path(), "late.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"});
 }
 
 void TestAudioLoader::wholeFileMatchesSamples()
@@ -125,50 +159,84 @@ void TestAudioLoader::wholeFileMatchesSamples()
     }
 }
 
-// The framework's decoder and the ffmpeg path that stands in for it keep the same samples.
+// The framework's decoder and the ffmpeg path that stands in for it keep the same samples, in
+// file time: a sound that starts after the picture keeps its place, with silence before it.
 void TestAudioLoader::rangeIsExact_data()
 {
+    QTest::addColumn<QString>("input"); // "ramp", or a late-sound video: "ts", "mkv", "ps"
     QTest::addColumn<bool>("ffmpeg");
     QTest::addColumn<qint64>("startMs");
     QTest::addColumn<qint64>("endMs");
-    QTest::addColumn<qint64>("firstSample");
+    QTest::addColumn<qint64>("firstSample"); // the file's sample at index 0 of the result
     QTest::addColumn<qint64>("length");
     for (const bool ffmpeg : {false, true}) {
         const QString path = ffmpeg ? "ffmpeg: " : "framework: ";
         QTest::newRow(qPrintable(path + "1000 to 2000"))
-            << ffmpeg << qint64(1000) << qint64(2000) << qint64(44100) << qint64(44100);
+            << "ramp" << ffmpeg << qint64(1000) << qint64(2000) << qint64(44100) << qint64(44100);
         QTest::newRow(qPrintable(path + "odd times"))
-            << ffmpeg << qint64(333) << qint64(1777) << qint64(14685) << qint64(63680);
+            << "ramp" << ffmpeg << qint64(333) << qint64(1777) << qint64(14685) << qint64(63680);
         QTest::newRow(qPrintable(path + "end past the audio"))
-            << ffmpeg << qint64(2500) << qint64(9000) << qint64(110250) << qint64(22050);
+            << "ramp" << ffmpeg << qint64(2500) << qint64(9000) << qint64(110250) << qint64(22050);
         QTest::newRow(qPrintable(path + "from the start"))
-            << ffmpeg << qint64(0) << qint64(10) << qint64(0) << qint64(441);
+            << "ramp" << ffmpeg << qint64(0) << qint64(10) << qint64(0) << qint64(441);
     }
+    // The framework cannot read MPEG-TS and MPEG-PS here; both paths read Matroska.
+    const QList<std::pair<QString, bool>> lateSound{{"ts", true}, {"mkv", true}, {"mkv", false}};
+    for (const auto &[input, ffmpeg] : lateSound) {
+        const QString path = QString(ffmpeg ? "ffmpeg: " : "framework: ") + input;
+        QTest::newRow(qPrintable(path + " from 0"))
+            << input << ffmpeg << qint64(0) << qint64(2500) << qint64(0) << qint64(110250);
+        QTest::newRow(qPrintable(path + " from 1 s"))
+            << input << ffmpeg << qint64(1000) << qint64(2500) << qint64(44100) << qint64(66150);
+        QTest::newRow(qPrintable(path + " from inside the gap"))
+            << input << ffmpeg << qint64(200) << qint64(2000) << qint64(8820) << qint64(79380);
+        QTest::newRow(qPrintable(path + " inside the gap"))
+            << input << ffmpeg << qint64(100) << qint64(400) << qint64(4410) << qint64(13230);
+    }
+    QTest::newRow("ffmpeg: ps from 0")
+        << "ps" << true << qint64(0) << qint64(2500) << qint64(0) << qint64(110250);
 }
 
 void TestAudioLoader::rangeIsExact()
 {
+    QFETCH(QString, input);
     QFETCH(bool, ffmpeg);
     QFETCH(qint64, startMs);
     QFETCH(qint64, endMs);
     QFETCH(qint64, firstSample);
     QFETCH(qint64, length);
+    const QString path = input == "ramp" ? m_ramp : m_lateSound.value(input);
+    QVERIFY(!path.isEmpty());
     Channels channels;
     if (ffmpeg) {
         QCOMPARE(
-            FfmpegAudioDecoder::decode(m_ramp, startMs * 441 / 10, endMs * 441 / 10, {}, channels),
+            FfmpegAudioDecoder::decode(path, startMs * 441 / 10, endMs * 441 / 10, {}, channels),
             FfmpegAudioDecoder::Outcome::Decoded);
     } else {
         AVS_QTLoaderFile loader;
-        channels = loader.loadFile(m_ramp.toStdString(), startMs, endMs);
+        channels = loader.loadFile(path.toStdString(), startMs, endMs);
     }
     QCOMPARE(channels.size(), std::size_t(2));
     QCOMPARE(qint64(channels[0].size()), length);
     QCOMPARE(qint64(channels[1].size()), length);
-    for (qint64 i : {qint64(0), qint64(1), length / 2, length - 1}) {
-        QCOMPARE(channels[0][i], m_rampSamples[2 * (firstSample + i)] / 32768.0);
-        QCOMPARE(channels[1][i], m_rampSamples[2 * (firstSample + i) + 1] / 32768.0);
+    if (input == "ramp") {
+        for (qint64 i : {qint64(0), qint64(1), length / 2, length - 1}) {
+            QCOMPARE(channels[0][i], m_rampSamples[2 * (firstSample + i)] / 32768.0);
+            QCOMPARE(channels[1][i], m_rampSamples[2 * (firstSample + i) + 1] / 32768.0);
+        }
+        return;
     }
+    // The burst lands at its file time, to a millisecond (the containers' own rounding).
+    const qint64 expected = markerSample - firstSample;
+    const qint64 found = markerIn(channels[0]);
+    if (expected >= length) {
+        QCOMPARE(found, qint64(-1));
+        QCOMPARE(channels[0], std::vector<double>(length, 0.0));
+    } else {
+        QVERIFY2(std::abs(found - expected) <= 44,
+                 qPrintable(QString("burst at %1, expected at %2").arg(found).arg(expected)));
+    }
+    QCOMPARE(markerIn(channels[1]), found);
 }
 
 void TestAudioLoader::rangePastEnd()
@@ -370,7 +438,22 @@ void TestAudioLoader::rangePlacesByStamp()
     QCOMPARE(channels[0][300], 0.0);
     QVERIFY(channels[0][541] != 0.0);
 
-    // Nothing in range: no channels.
+    // The sound starts after the range, or a gap reaches past its end: silence up to the end.
+    DecodedRange before(100, 400);
+    QVERIFY(before.add(rampBuffer(1, 100, stampOf(1000))));
+    QVERIFY(before.done());
+    QCOMPARE(before.take(), Channels(2, std::vector<double>(300, 0.0)));
+    DecodedRange gapToEnd(0, 1000);
+    QVERIFY(gapToEnd.add(rampBuffer(1, 100, stampOf(0))));
+    QVERIFY(gapToEnd.add(rampBuffer(1, 100, stampOf(1500))));
+    QVERIFY(gapToEnd.done());
+    channels = gapToEnd.take();
+    QCOMPARE(channels[0].size(), std::size_t(1000));
+    QVERIFY(channels[0][99] != 0.0);
+    QCOMPARE(channels[0][100], 0.0);
+    QCOMPARE(channels[0][999], 0.0);
+
+    // The sound ended before the range: no channels.
     DecodedRange early(5000, 6000);
     QVERIFY(early.add(rampBuffer(0, 1000, stampOf(0))));
     QVERIFY(!early.done());
