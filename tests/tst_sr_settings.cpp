@@ -15,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -163,6 +165,59 @@ private:
     qint64 m_longest = 0;
 };
 
+// Counts the message boxes shown, also one whose loop ends at once because the application is
+// quitting.
+class ShownBoxes : public QObject
+{
+public:
+    ShownBoxes() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(object))
+            ++count;
+        return false;
+    }
+};
+
+// An unzip on PATH (in dir) that runs the real one, logging "pid" and "start", sleeping, then
+// unpacking ("unpacked"), sleeping again and logging "end"; listings go straight to the real
+// one.
+bool slowUnzip(const QString &dir, const QString &log, int sleepBefore, int sleepAfter)
+{
+    const QString real = QStandardPaths::findExecutable("unzip");
+    const QString body = QString("case \"$1\" in -Z*) exec %1 \"$@\";; esac\n"
+                                 "echo pid $$ >> %2; echo start >> %2\n"
+                                 "sleep %3; %1 \"$@\"; status=$?; echo unpacked >> %2\n"
+                                 "sleep %4\n"
+                                 "echo end >> %2; exit $status")
+                             .arg(real, log)
+                             .arg(sleepBefore)
+                             .arg(sleepAfter);
+    if (real.isEmpty() || TestFixtures::makeScript(dir, "unzip", body).isEmpty())
+        return false;
+    qputenv("PATH", (dir + ":").toUtf8() + qgetenv("PATH"));
+    return true;
+}
+
+// The lines of a child's log.
+QStringList logLines(const QString &path)
+{
+    return QString::fromUtf8(readAll(path)).split('\n', Qt::SkipEmptyParts);
+}
+
+// The pid a child wrote to its log; 0 before it did.
+qint64 loggedPid(const QString &path)
+{
+    for (const QString &line : logLines(path)) {
+        if (line.startsWith("pid "))
+            return line.mid(4).toLongLong();
+    }
+    return 0;
+}
+
 // The machine's own pace: the longest pause of an idle event loop over a second.
 qint64 idlePauseMs()
 {
@@ -182,6 +237,7 @@ private slots:
     void getFileList();
     void getFileListMissingFolder();
 
+    void initTestCase();
     void init();
     void construction();
     void folderRule_data();
@@ -202,9 +258,13 @@ private slots:
     void unpackWithUnzipCommand();
     void windowKeepsPainting_data();
     void windowKeepsPainting();
+    void eventsDuringTheWait_data();
+    void eventsDuringTheWait();
+    void downloadFinishedWhileUnpacking();
 
 private:
     QTemporaryDir m_dir;
+    QByteArray m_path;
 };
 
 void TestSrSettings::getFileList_data()
@@ -263,11 +323,18 @@ void TestSrSettings::getFileListMissingFolder()
     QCOMPARE(out, QList<QString>{"untouched"});
 }
 
+void TestSrSettings::initTestCase()
+{
+    m_path = qgetenv("PATH");
+}
+
 void TestSrSettings::init()
 {
+    qputenv("PATH", m_path);
     store().clear();
     qunsetenv("MIRAVO_UPSCALER");
     qunsetenv("MIRAVO_FAKE_UPSCALER_DELAY_MS");
+    qunsetenv("MIRAVO_FAKE_UPSCALER_LOG");
 }
 
 // The default folder is made and stored on an empty store; a stored folder that is gone is
@@ -817,6 +884,125 @@ void TestSrSettings::windowKeepsPainting()
                                  .arg(idleAfter)));
     }
     QVERIFY2(longest <= limitMs, qPrintable(QString("paused %1 ms").arg(longest)));
+}
+
+void TestSrSettings::eventsDuringTheWait_data()
+{
+    QTest::addColumn<bool>("unpack"); // else the model's trial
+    QTest::addColumn<bool>("quit");   // the application quits; else the page is deleted
+
+    QTest::newRow("application quits while unpacking") << true << true;
+    QTest::newRow("page deleted while unpacking") << true << false;
+    QTest::newRow("application quits during the trial") << false << true;
+    QTest::newRow("page deleted during the trial") << false << false;
+}
+
+// Events run while the page waits for its child. A quit of the application stops the child at
+// once and shows no box, and the page works as before once the loop runs again; a page deleted
+// meanwhile is not touched again, and the unpacking still ends.
+void TestSrSettings::eventsDuringTheWait()
+{
+    QFETCH(bool, unpack);
+    QFETCH(bool, quit);
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    const QString log = root.filePath("child.log");
+    QVERIFY(QDir().mkpath(folder));
+    if (unpack) {
+        QVERIFY(slowUnzip(root.path(), log, 2, 0));
+    } else {
+        TestFixtures::makeFakeUpscalerModel(folder, "fakemodel");
+        qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toUtf8());
+        qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "400"); // five reports: 2 s
+        qputenv("MIRAVO_FAKE_UPSCALER_LOG", log.toUtf8());
+    }
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    auto *page = new SR_settingqtwidgetsclass;
+    const QPointer<SR_settingqtwidgetsclass> alive(page);
+    DownloadListOBJ *entry = page->downloadEntries().first();
+    QPushButton *verify = child<QPushButton>(*page, "verify_pushButton");
+    const auto begin = [&] {
+        if (unpack) {
+            QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
+                            {{"a.bin", "file", "new a"}, {"a.param", "file", "new a"}}));
+            emit entry->tool->sigDownloadFinished();
+        } else {
+            verify->click();
+        }
+    };
+
+    ShownBoxes shown;
+    BoxCatcher catcher;
+    QTimer whenRunning; // the child has started once it logs its pid
+    connect(&whenRunning, &QTimer::timeout, [&] {
+        if (loggedPid(log) == 0)
+            return;
+        whenRunning.stop();
+        if (quit)
+            QCoreApplication::exit(0);
+        else
+            delete page;
+    });
+    whenRunning.start(20);
+    if (quit) {
+        QTimer::singleShot(0, begin);
+        QCoreApplication::exec();
+        QVERIFY(loggedPid(log) > 0);
+        QVERIFY(!TestFixtures::processAlive(loggedPid(log))); // stopped, not waited for
+        QCOMPARE(shown.count, 0);
+        if (unpack) { // nothing unpacked, no work folder left
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{"realesrmodels.zip"});
+        }
+
+        QFile::remove(log);
+        begin();
+        if (unpack)
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/a.bin"), 20000);
+        QCOMPARE(catcher.texts(), unpack ? QStringList() : QStringList{"可加载模型\nfakemodel"});
+        delete page;
+    } else {
+        begin();
+        QTRY_VERIFY(!alive);
+        if (unpack)
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/a.bin"), 20000);
+        QCOMPARE(shown.count, 0);
+    }
+}
+
+// A download that finishes while the archive unpacks is unpacked after it, not at the same time
+// into the same folder.
+void TestSrSettings::downloadFinishedWhileUnpacking()
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    const QString log = root.filePath("unzip.log");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(slowUnzip(root.path(), log, 0, 1));
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    SR_settingqtwidgetsclass page;
+    DownloadListOBJ *entry = page.downloadEntries().first();
+    QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
+                    {{"a.bin", "file", "new a"}, {"a.param", "file", "new a"}}));
+    const QString second = root.filePath("second.zip");
+    QVERIFY(makeZip(second, {{"b.bin", "file", "new b"}, {"b.param", "file", "new b"}}));
+
+    BoxCatcher catcher;
+    QTimer whenRunning;
+    connect(&whenRunning, &QTimer::timeout, [&] {
+        if (!logLines(log).contains("unpacked"))
+            return;
+        whenRunning.stop();
+        QVERIFY(QFile::copy(second, entry->tmpPath + "/realesrmodels.zip"));
+        emit entry->tool->sigDownloadFinished();
+    });
+    whenRunning.start(20);
+    emit entry->tool->sigDownloadFinished();
+    QTRY_COMPARE_WITH_TIMEOUT(logLines(log).filter(QRegularExpression("^(start|end)$")),
+                              (QStringList{"start", "end", "start", "end"}), 20000);
+    QCOMPARE(items(child<QComboBox>(page, "model_Instrumental_selection_comboBox")),
+             (QStringList{"a", "b"}));
+    QCOMPARE(catcher.texts(), QStringList());
 }
 
 QTEST_MAIN(TestSrSettings)
