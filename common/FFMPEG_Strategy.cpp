@@ -56,27 +56,49 @@ template<typename Stop> bool waitSliced(QProcess &child, int timeoutMs, Stop sto
     }
     return true;
 }
-// waitSliced without a stop, except that on the GUI thread the window keeps painting (user
-// input excluded) while the child runs.
-bool waitPainting(QProcess &child, int timeoutMs)
+// waitSliced, except that on the GUI thread the window keeps painting while the child runs: a
+// local event loop that holds back user input runs instead, and `stop` and the time limit are
+// looked at every slice. When the thread's event loops are told to quit meanwhile (the
+// application ends), the child is killed and *interrupted is set.
+template<typename Stop>
+bool waitSlicedPainting(QProcess &child, int timeoutMs, Stop stop, bool *interrupted)
 {
-    if (QThread::currentThread() != QCoreApplication::instance()->thread())
-        return waitSliced(child, timeoutMs, [] { return false; });
+    if (interrupted)
+        *interrupted = false;
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return waitSliced(child, timeoutMs, stop);
     QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
+    QTimer slice;
+    QElapsedTimer clock;
+    bool cut = false; // stopped or out of time
     QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&slice, &QTimer::timeout, &loop, [&] {
+        if (child.state() == QProcess::NotRunning) {
+            loop.quit();
+        } else if (stop() || (timeoutMs >= 0 && clock.hasExpired(timeoutMs))) {
+            cut = true;
+            loop.quit();
+        }
+    });
+    clock.start();
     if (child.state() != QProcess::NotRunning) {
-        if (timeoutMs >= 0)
-            limit.start(timeoutMs);
+        slice.start(waitSliceMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (child.state() == QProcess::NotRunning)
         return true;
+    if (!cut && interrupted)
+        *interrupted = true;
     child.kill();
     child.waitForFinished(30000);
     return false;
+}
+// waitSliced without a stop, painting on the GUI thread.
+bool waitPainting(QProcess &child, int timeoutMs)
+{
+    return waitSlicedPainting(
+        child, timeoutMs, [] { return false; }, nullptr);
 }
 } // namespace
 
@@ -100,6 +122,12 @@ FFMPEG_Strategy::FFMPEG_Strategy(QObject *parent)
 bool FFMPEG_Strategy::waitChild(QProcess &child, int timeoutMs, const std::function<bool()> &stop)
 {
     return waitSliced(child, timeoutMs, stop);
+}
+
+bool FFMPEG_Strategy::waitChildPainting(QProcess &child, int timeoutMs,
+                                        const std::function<bool()> &stop, bool *interrupted)
+{
+    return waitSlicedPainting(child, timeoutMs, stop, interrupted);
 }
 
 QString FFMPEG_Strategy::defaultFfmpegPath()

@@ -52,6 +52,12 @@ public:
     // slices, so a caller may also read the child's output there. True when the child ended by
     // itself.
     static bool waitChild(QProcess &child, int timeoutMs, const std::function<bool()> &stop);
+    // waitChild for a caller that may be on the GUI thread: there the window keeps painting
+    // while the child runs (a local event loop that holds back user input, with `stop` and the
+    // time limit looked at every 100 ms); on any other thread it is waitChild. When the
+    // application quits meanwhile, the child is killed and *interrupted (when given) is set.
+    static bool waitChildPainting(QProcess &child, int timeoutMs, const std::function<bool()> &stop,
+                                  bool *interrupted = nullptr);
 
     // MIRAVO_FFMPEG when set, else <application folder>/../Resources/ffmpeg.
     static QString defaultFfmpegPath();

@@ -682,8 +682,10 @@ void SR_ESRGAN_ncnn_Strategy::cancel()
 }
 
 bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString &modelName,
-                                          QString *why)
+                                          QString *why, bool *interrupted)
 {
+    if (interrupted)
+        *interrupted = false;
     const auto refuse = [why](const QString &reason) {
         qDebug() << "模型不可用" << reason;
         if (why)
@@ -719,9 +721,15 @@ bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString
     child.start(exePath, args, QIODevice::ReadWrite);
     if (!child.waitForStarted(-1))
         return refuse(startProblem(child));
-    if (!child.waitForFinished(verifyTimeoutMs)) {
-        child.kill();
-        child.waitForFinished(killWaitMs);
+    bool quit = false;
+    if (!FFMPEG_Strategy::waitChildPainting(
+            child, verifyTimeoutMs, [] { return false; }, &quit)) {
+        if (quit) {
+            if (interrupted)
+                *interrupted = true;
+            qDebug() << "模型检查中断";
+            return false;
+        }
         return refuse(
             tr("放大程序在 %1 秒内没有完成").arg(QString::number(verifyTimeoutMs / 1000.0)));
     }

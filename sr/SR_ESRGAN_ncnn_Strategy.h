@@ -33,9 +33,12 @@ public:
     void processTask(TaskBasis &task) override;
 
     // Runs the upscaler on a small patterned picture; true when it wrote a result that is not
-    // one plain colour. Blocks for up to verifyTimeoutMs. A model whose files are not in the
-    // folder is never usable. On false, why (when given) receives the reason, translated.
-    bool verifyModel(const QString &modelDir, const QString &modelName, QString *why = nullptr);
+    // one plain colour. Waits for up to verifyTimeoutMs, on the GUI thread with the window
+    // painting (FFMPEG_Strategy::waitChildPainting). A model whose files are not in the folder
+    // is never usable. On false, why (when given) receives the reason, translated; when the
+    // application quit during the wait, *interrupted (when given) is set instead.
+    bool verifyModel(const QString &modelDir, const QString &modelName, QString *why = nullptr,
+                     bool *interrupted = nullptr);
 
     // MIRAVO_UPSCALER when set, else <application folder>/../Resources/realesrgan-ncnn-vulkan.
     static QString defaultUpscalerPath();

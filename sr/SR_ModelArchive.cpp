@@ -40,7 +40,8 @@ qint64 folderBytes(const QString &folder)
 }
 
 // One run of a tool, standard input closed and no terminal to ask on; the output is kept when
-// out is given. The wait is sliced so that a watched folder can be measured while it fills.
+// out is given. The wait is sliced so that a watched folder can be measured while it fills, and
+// on the GUI thread the window keeps painting meanwhile.
 SR_ModelArchive::Result run(const QString &program, const QStringList &arguments, int timeoutMs,
                             QByteArray *out, const QString &watched = {}, qint64 maxGrowth = 0)
 {
@@ -59,10 +60,16 @@ SR_ModelArchive::Result run(const QString &program, const QStringList &arguments
     if (!process.waitForStarted())
         return failed(SR_ModelArchive::Failure::ToolFailed, program + ": " + process.errorString());
     bool grew = false;
-    const bool ended = FFMPEG_Strategy::waitChild(process, timeoutMs, [&] {
-        grew = overgrown();
-        return grew;
-    });
+    bool interrupted = false;
+    const bool ended = FFMPEG_Strategy::waitChildPainting(
+        process, timeoutMs,
+        [&] {
+            grew = overgrown();
+            return grew;
+        },
+        &interrupted);
+    if (interrupted)
+        return failed(SR_ModelArchive::Failure::Interrupted, program);
     if (!ended && !grew)
         return failed(SR_ModelArchive::Failure::Timeout, program);
     // Measured after the end too: a small archive can unpack a lot within one slice.

@@ -17,7 +17,8 @@ public:
         MoveFailed,
         Encrypted,
         TooManyEntries,
-        TooLarge
+        TooLarge,
+        Interrupted // the application quit during the wait; the tool was stopped
     };
 
     // An archive with more entries, or whose entries add up to more bytes, is refused before
@@ -63,7 +64,9 @@ public:
 
     // Runs a tool with its standard input closed and without a controlling terminal; Timeout
     // when it takes longer than timeoutMs. With a watched folder, the tool is stopped (Unsafe)
-    // as soon as that folder holds more than maxGrowth bytes more than at the start.
+    // as soon as that folder holds more than maxGrowth bytes more than at the start. Every
+    // tool run here waits as FFMPEG_Strategy::waitChildPainting does: on the GUI thread the
+    // window keeps painting, and a quit of the application stops the tool (Interrupted).
     static Result runTool(const Command &command, int timeoutMs, const QString &watched = {},
                           qint64 maxGrowth = 0);
 

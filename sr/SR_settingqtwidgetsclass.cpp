@@ -14,11 +14,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSet>
 #include <QSysInfo>
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 
 namespace {
 const char *const kArchiveName = "realesrmodels.zip";
@@ -62,7 +64,7 @@ SR_settingqtwidgetsclass::SR_settingqtwidgetsclass(QWidget *parent)
         ModelPageSupport::makeDownloadEntries(this, {{kArchiveName, "(42.8MB)"}}, model_save_path);
     for (DownloadListOBJ *entry : std::as_const(download_list)) {
         // After init_obj, and queued: the entry's own move into its folder has run, and the
-        // blocking unpacking and its box stay out of the network reply's handler.
+        // unpacking's wait and its box stay out of the network reply's handler.
         connect(
             entry->tool, &DownloadTool::sigDownloadFinished, this,
             [this, entry] { onArchiveDownloaded(entry); }, Qt::QueuedConnection);
@@ -190,12 +192,19 @@ void SR_settingqtwidgetsclass::useModelFolder(QString path)
 
 void SR_settingqtwidgetsclass::verifyModel()
 {
+    // Copies: the window keeps painting during the trial, so events run before it ends.
     const QString name = sr01_selection_model_name;
+    const QString folder = model_save_path;
     SR_ESRGAN_ncnn_Strategy strategy(nullptr);
     if (verifyTimeoutMs > 0)
         strategy.verifyTimeoutMs = verifyTimeoutMs;
     QString why;
-    if (strategy.verifyModel(model_save_path, name, &why)) {
+    bool interrupted = false;
+    const QPointer<SR_settingqtwidgetsclass> alive(this);
+    const bool usable = strategy.verifyModel(folder, name, &why, &interrupted);
+    if (!alive || interrupted)
+        return; // the page is gone, or the application is ending
+    if (usable) {
         QMessageBox box(this);
         box.setText(tr("可加载模型") + "\n" + name);
         box.setStandardButtons(QMessageBox::Ok);
@@ -248,6 +257,12 @@ bool SR_settingqtwidgetsclass::unzip_process(const QString &zipPath, const QStri
         SR_ModelArchive::unpack(command, zipPath, destDir, unpackTimeoutMs);
     if (result.ok())
         return true;
+    if (result.failure == SR_ModelArchive::Failure::Interrupted) {
+        qDebug() << "解压中断" << zipPath; // the application is ending: nothing to tell
+        if (error)
+            error->clear();
+        return false;
+    }
 
     QString text;
     QString detail = result.detail;
@@ -283,6 +298,7 @@ bool SR_settingqtwidgetsclass::unzip_process(const QString &zipPath, const QStri
         text = tr("无法把模型文件放入模型文件夹:");
         break;
     case SR_ModelArchive::Failure::ToolFailed:
+    case SR_ModelArchive::Failure::Interrupted:
     case SR_ModelArchive::Failure::None:
         text = tr("解压失败:");
         break;
@@ -295,6 +311,25 @@ bool SR_settingqtwidgetsclass::unzip_process(const QString &zipPath, const QStri
 
 void SR_settingqtwidgetsclass::onArchiveDownloaded(DownloadListOBJ *entry)
 {
+    // The unpacking lets events through: a download that ends meanwhile is unpacked after it,
+    // not into the same folder at the same time.
+    if (m_unpacking) {
+        m_unpackAgain = entry;
+        return;
+    }
+    const QPointer<SR_settingqtwidgetsclass> alive(this);
+    m_unpacking = true;
+    while (entry) {
+        unpackDownload(entry);
+        if (!alive)
+            return;
+        entry = std::exchange(m_unpackAgain, nullptr);
+    }
+    m_unpacking = false;
+}
+
+void SR_settingqtwidgetsclass::unpackDownload(DownloadListOBJ *entry)
+{
     // The file the entry saved, wherever the folder pointed when it finished.
     const QString zipPath = entry->savePath + "/" + entry->name;
     if (!QFileInfo(zipPath).isFile()) {
@@ -302,11 +337,15 @@ void SR_settingqtwidgetsclass::onArchiveDownloaded(DownloadListOBJ *entry)
         set_model_selection_comboBox();
         return;
     }
+    const QString folder = model_save_path;
+    const QPointer<SR_settingqtwidgetsclass> alive(this);
     try {
         QString error;
-        const bool unpacked = unzip_process(zipPath, model_save_path, &error);
+        const bool unpacked = unzip_process(zipPath, folder, &error);
+        if (!alive)
+            return;
         set_model_selection_comboBox();
-        if (!unpacked)
+        if (!unpacked && !error.isEmpty())
             QMessageBox::warning(this, tr("解压失败"), error, QMessageBox::Ok);
     } catch (const std::exception &e) {
         qDebug() << e.what();

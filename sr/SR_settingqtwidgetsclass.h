@@ -30,9 +30,11 @@ public:
     void set_model_selection_comboBox();
     void set_SR01_models_scaled();
     void directory_model_save();
+    // The trial of the chosen model and its box; the window keeps painting during the trial.
     void verifyModel();
     void init_Video_image_OutType();
-    // Unpacks the archive into destDir; false with the reason when nothing usable came out.
+    // Unpacks the archive into destDir, the window painting meanwhile; false with the reason
+    // when nothing usable came out, with no reason when the application quit during it.
     bool unzip_process(const QString &zipPath, const QString &destDir, QString *error = nullptr);
     void set_model_save_path();
 
@@ -50,6 +52,7 @@ public:
 
 private:
     void onArchiveDownloaded(DownloadListOBJ *entry);
+    void unpackDownload(DownloadListOBJ *entry);
 
     QString model_save_path;
     QSettings settings;
@@ -62,4 +65,6 @@ private:
     QString key_Video_OutType;
     QList<DownloadListOBJ *> download_list;
     Ui::SR_settingqtwidgetsclass *ui;
+    bool m_unpacking = false;
+    DownloadListOBJ *m_unpackAgain = nullptr; // finished while an unpacking ran
 };

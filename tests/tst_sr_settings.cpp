@@ -9,16 +9,20 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,7 +77,19 @@ bool makeZip(const QString &path, const QList<QStringList> &entries)
     for (const QStringList &entry : entries)
         list.append(QJsonArray::fromStringList(entry));
     const char *script = R"(
-import json, stat, struct, sys, zipfile
+import json, stat, struct, sys, zipfile, zlib
+class Zeros:
+    # Every piece ends with a full flush, which forgets what came before: equal pieces of zeros
+    # compress to equal bytes, so gigabytes of them are compressed once per piece size.
+    def __init__(self):
+        self.z, self.done = zlib.compressobj(9, zlib.DEFLATED, -15), {}
+    def compress(self, data):
+        if len(data) not in self.done:
+            self.done[len(data)] = self.z.compress(data) + self.z.flush(zlib.Z_FULL_FLUSH)
+        return self.done[len(data)]
+    def flush(self):
+        return self.z.flush()
+zipfile._get_compressor = lambda kind, level=None: Zeros() if kind == zipfile.ZIP_DEFLATED else None
 entries = [e + [None] * (4 - len(e)) for e in json.loads(sys.argv[2])]
 with zipfile.ZipFile(sys.argv[1], 'w') as z:
     for name, kind, data, declared in entries:
@@ -83,7 +99,12 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         info.external_attr = mode.get(kind, stat.S_IFREG | 0o644) << 16
         if kind == 'zeros':
             info.compress_type = zipfile.ZIP_DEFLATED
-            data = bytes(int(data))
+            with z.open(info, 'w') as out:
+                left = int(data)
+                while left:
+                    out.write(bytes(min(left, 1 << 20)))
+                    left -= min(left, 1 << 20)
+            continue
         elif kind == 'encrypted':
             data = bytes(range(12)) + data.encode() # the cipher header comes first
         z.writestr(info, data)
@@ -107,7 +128,7 @@ open(sys.argv[1], 'wb').write(raw)
     python.start("python3",
                  {"-c", script, path,
                   QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))});
-    return python.waitForFinished(30000) && python.exitCode() == 0 && QFile::exists(path);
+    return python.waitForFinished(120000) && python.exitCode() == 0 && QFile::exists(path);
 }
 
 // A model pair and then count - 2 small files: an archive of count entries.
@@ -117,6 +138,92 @@ QList<QStringList> manyEntries(int count)
     for (int i = 2; i < count; ++i)
         entries.append({QString("notes/%1.txt").arg(i), "file", "x"});
     return entries;
+}
+
+// Beats every 20 ms on the GUI thread and keeps the longest time between two beats: the
+// longest pause of the event loop while it lives.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = qMax(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start(20);
+    }
+    qint64 longestMs() const { return qMax(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Counts the message boxes shown, also one whose loop ends at once because the application is
+// quitting.
+class ShownBoxes : public QObject
+{
+public:
+    ShownBoxes() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(object))
+            ++count;
+        return false;
+    }
+};
+
+// An unzip on PATH (in dir) that runs the real one, logging "pid" and "start", sleeping, then
+// unpacking ("unpacked"), sleeping again and logging "end"; listings go straight to the real
+// one.
+bool slowUnzip(const QString &dir, const QString &log, int sleepBefore, int sleepAfter)
+{
+    const QString real = QStandardPaths::findExecutable("unzip");
+    const QString body = QString("case \"$1\" in -Z*) exec %1 \"$@\";; esac\n"
+                                 "echo pid $$ >> %2; echo start >> %2\n"
+                                 "sleep %3; %1 \"$@\"; status=$?; echo unpacked >> %2\n"
+                                 "sleep %4\n"
+                                 "echo end >> %2; exit $status")
+                             .arg(real, log)
+                             .arg(sleepBefore)
+                             .arg(sleepAfter);
+    if (real.isEmpty() || TestFixtures::makeScript(dir, "unzip", body).isEmpty())
+        return false;
+    qputenv("PATH", (dir + ":").toUtf8() + qgetenv("PATH"));
+    return true;
+}
+
+// The lines of a child's log.
+QStringList logLines(const QString &path)
+{
+    return QString::fromUtf8(readAll(path)).split('\n', Qt::SkipEmptyParts);
+}
+
+// The pid a child wrote to its log; 0 before it did.
+qint64 loggedPid(const QString &path)
+{
+    for (const QString &line : logLines(path)) {
+        if (line.startsWith("pid "))
+            return line.mid(4).toLongLong();
+    }
+    return 0;
+}
+
+// The machine's own pace: the longest pause of an idle event loop over a second.
+qint64 idlePauseMs()
+{
+    Heartbeat heartbeat;
+    QTest::qWait(1000);
+    return heartbeat.longestMs();
 }
 
 } // namespace
@@ -130,6 +237,7 @@ private slots:
     void getFileList();
     void getFileListMissingFolder();
 
+    void initTestCase();
     void init();
     void construction();
     void folderRule_data();
@@ -148,9 +256,15 @@ private slots:
     void unpackRefused();
     void unpackWithUnzipCommand_data();
     void unpackWithUnzipCommand();
+    void windowKeepsPainting_data();
+    void windowKeepsPainting();
+    void eventsDuringTheWait_data();
+    void eventsDuringTheWait();
+    void downloadFinishedWhileUnpacking();
 
 private:
     QTemporaryDir m_dir;
+    QByteArray m_path;
 };
 
 void TestSrSettings::getFileList_data()
@@ -209,10 +323,18 @@ void TestSrSettings::getFileListMissingFolder()
     QCOMPARE(out, QList<QString>{"untouched"});
 }
 
+void TestSrSettings::initTestCase()
+{
+    m_path = qgetenv("PATH");
+}
+
 void TestSrSettings::init()
 {
+    qputenv("PATH", m_path);
     store().clear();
     qunsetenv("MIRAVO_UPSCALER");
+    qunsetenv("MIRAVO_FAKE_UPSCALER_DELAY_MS");
+    qunsetenv("MIRAVO_FAKE_UPSCALER_LOG");
 }
 
 // The default folder is made and stored on an empty store; a stored folder that is gone is
@@ -685,6 +807,202 @@ void TestSrSettings::unpackWithUnzipCommand()
         QCOMPARE(readAll(root.filePath("a.bin")), QByteArray("new a"));
     else if (failure != int(SR_ModelArchive::Failure::Unsafe)) // refused before unzip ran
         QVERIFY(!QFile::exists(root.filePath("a.bin")));
+}
+
+void TestSrSettings::windowKeepsPainting_data()
+{
+    QTest::addColumn<bool>("unpack"); // else the model's trial
+
+    QTest::newRow("unpacking a model of 1.8 GiB") << true;
+    QTest::newRow("trial with a slow upscaler") << false;
+}
+
+// While an archive holding a model of 1.8 GiB unpacks, or while the upscaler takes seconds over
+// the trial, the event loop never stops for more than a quarter of a second, and the outcome is
+// the one a blocking wait gives.
+void TestSrSettings::windowKeepsPainting()
+{
+    QFETCH(bool, unpack);
+    const qint64 limitMs = 250;
+    const qint64 modelBytes = qint64(1800) << 20;
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    QVERIFY(QDir().mkpath(folder));
+    if (unpack) {
+        if (QStorageInfo(root.path()).bytesAvailable() < modelBytes + (qint64(1) << 30))
+            QSKIP("Too little free disk space to unpack a model of 1.8 GiB.");
+    } else {
+        TestFixtures::makeFakeUpscalerModel(folder, "fakemodel");
+        qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toUtf8());
+        qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "600"); // five reports: 3 s
+    }
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    SR_settingqtwidgetsclass page;
+    DownloadListOBJ *entry = page.downloadEntries().first();
+    if (unpack) {
+        QVERIFY(makeZip(
+            entry->tmpPath + "/realesrmodels.zip",
+            {{"big.bin", "zeros", QString::number(modelBytes)}, {"big.param", "file", "7767517"}}));
+    }
+    const qint64 idleBefore = idlePauseMs();
+    if (idleBefore > limitMs)
+        QSKIP(qPrintable(QString("The machine is too loaded: an idle event loop paused %1 ms.")
+                             .arg(idleBefore)));
+
+    BoxCatcher catcher;
+    qint64 longest = 0;
+    {
+        Heartbeat heartbeat;
+        if (unpack) {
+            emit entry->tool->sigDownloadFinished();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !catcher.boxes.isEmpty() ||
+                    child<QComboBox>(page, "model_Instrumental_selection_comboBox")->count() > 0,
+                240000);
+        } else {
+            child<QPushButton>(page, "verify_pushButton")->click();
+        }
+        longest = heartbeat.longestMs();
+    }
+    qInfo("longest pause of the event loop: %lld ms (idle: %lld ms)", longest, idleBefore);
+
+    if (unpack) {
+        QCOMPARE(catcher.texts(), QStringList());
+        QCOMPARE(QFileInfo(folder + "/big.bin").size(), modelBytes);
+        QCOMPARE(readAll(folder + "/big.param"), QByteArray("7767517"));
+        QCOMPARE(items(child<QComboBox>(page, "model_Instrumental_selection_comboBox")),
+                 QStringList{"big"});
+    } else {
+        QCOMPARE(catcher.texts(), QStringList{"可加载模型\nfakemodel"});
+    }
+    if (longest > limitMs) {
+        const qint64 idleAfter = idlePauseMs();
+        if (idleAfter > limitMs)
+            QSKIP(qPrintable(QString("The machine is too loaded: the event loop paused %1 ms, "
+                                     "and %2 ms when idle afterwards.")
+                                 .arg(longest)
+                                 .arg(idleAfter)));
+    }
+    QVERIFY2(longest <= limitMs, qPrintable(QString("paused %1 ms").arg(longest)));
+}
+
+void TestSrSettings::eventsDuringTheWait_data()
+{
+    QTest::addColumn<bool>("unpack"); // else the model's trial
+    QTest::addColumn<bool>("quit");   // the application quits; else the page is deleted
+
+    QTest::newRow("application quits while unpacking") << true << true;
+    QTest::newRow("page deleted while unpacking") << true << false;
+    QTest::newRow("application quits during the trial") << false << true;
+    QTest::newRow("page deleted during the trial") << false << false;
+}
+
+// Events run while the page waits for its child. A quit of the application stops the child at
+// once and shows no box, and the page works as before once the loop runs again; a page deleted
+// meanwhile is not touched again, and the unpacking still ends.
+void TestSrSettings::eventsDuringTheWait()
+{
+    QFETCH(bool, unpack);
+    QFETCH(bool, quit);
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    const QString log = root.filePath("child.log");
+    QVERIFY(QDir().mkpath(folder));
+    if (unpack) {
+        QVERIFY(slowUnzip(root.path(), log, 2, 0));
+    } else {
+        TestFixtures::makeFakeUpscalerModel(folder, "fakemodel");
+        qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toUtf8());
+        qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "400"); // five reports: 2 s
+        qputenv("MIRAVO_FAKE_UPSCALER_LOG", log.toUtf8());
+    }
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    auto *page = new SR_settingqtwidgetsclass;
+    const QPointer<SR_settingqtwidgetsclass> alive(page);
+    DownloadListOBJ *entry = page->downloadEntries().first();
+    QPushButton *verify = child<QPushButton>(*page, "verify_pushButton");
+    const auto begin = [&] {
+        if (unpack) {
+            QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
+                            {{"a.bin", "file", "new a"}, {"a.param", "file", "new a"}}));
+            emit entry->tool->sigDownloadFinished();
+        } else {
+            verify->click();
+        }
+    };
+
+    ShownBoxes shown;
+    BoxCatcher catcher;
+    QTimer whenRunning; // the child has started once it logs its pid
+    connect(&whenRunning, &QTimer::timeout, [&] {
+        if (loggedPid(log) == 0)
+            return;
+        whenRunning.stop();
+        if (quit)
+            QCoreApplication::exit(0);
+        else
+            delete page;
+    });
+    whenRunning.start(20);
+    if (quit) {
+        QTimer::singleShot(0, begin);
+        QCoreApplication::exec();
+        QVERIFY(loggedPid(log) > 0);
+        QVERIFY(!TestFixtures::processAlive(loggedPid(log))); // stopped, not waited for
+        QCOMPARE(shown.count, 0);
+        if (unpack) { // nothing unpacked, no work folder left
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{"realesrmodels.zip"});
+        }
+
+        QFile::remove(log);
+        begin();
+        if (unpack)
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/a.bin"), 20000);
+        QCOMPARE(catcher.texts(), unpack ? QStringList() : QStringList{"可加载模型\nfakemodel"});
+        delete page;
+    } else {
+        begin();
+        QTRY_VERIFY(!alive);
+        if (unpack)
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/a.bin"), 20000);
+        QCOMPARE(shown.count, 0);
+    }
+}
+
+// A download that finishes while the archive unpacks is unpacked after it, not at the same time
+// into the same folder.
+void TestSrSettings::downloadFinishedWhileUnpacking()
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    const QString log = root.filePath("unzip.log");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(slowUnzip(root.path(), log, 0, 1));
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    SR_settingqtwidgetsclass page;
+    DownloadListOBJ *entry = page.downloadEntries().first();
+    QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
+                    {{"a.bin", "file", "new a"}, {"a.param", "file", "new a"}}));
+    const QString second = root.filePath("second.zip");
+    QVERIFY(makeZip(second, {{"b.bin", "file", "new b"}, {"b.param", "file", "new b"}}));
+
+    BoxCatcher catcher;
+    QTimer whenRunning;
+    connect(&whenRunning, &QTimer::timeout, [&] {
+        if (!logLines(log).contains("unpacked"))
+            return;
+        whenRunning.stop();
+        QVERIFY(QFile::copy(second, entry->tmpPath + "/realesrmodels.zip"));
+        emit entry->tool->sigDownloadFinished();
+    });
+    whenRunning.start(20);
+    emit entry->tool->sigDownloadFinished();
+    QTRY_COMPARE_WITH_TIMEOUT(logLines(log).filter(QRegularExpression("^(start|end)$")),
+                              (QStringList{"start", "end", "start", "end"}), 20000);
+    QCOMPARE(items(child<QComboBox>(page, "model_Instrumental_selection_comboBox")),
+             (QStringList{"a", "b"}));
+    QCOMPARE(catcher.texts(), QStringList());
 }
 
 QTEST_MAIN(TestSrSettings)
