@@ -139,7 +139,7 @@ void TestProbe::audioProbe()
     QCOMPARE(task.mediaType, mediaType);
     QCOMPARE(QString::fromStdString(task.outSuffix), suffix);
     QCOMPARE(QString::fromStdString(task.getUrl()), path);
-    QCOMPARE(QString::fromStdString(task.getName()), file.section('.', 0, 0));
+    QCOMPARE(QString::fromStdString(task.getName()), QFileInfo(file).completeBaseName());
     QVERIFY(qAbs(task.durationMs - 1000) <= 100);
     QCOMPARE(task.outTimeMs, task.durationMs);
     QCOMPARE(task.inTimeMs, int64_t(0));
@@ -220,7 +220,7 @@ void TestProbe::srProbe()
     QCOMPARE(task.modelDir, QString("/models"));
     QCOMPARE(task.modelName, QString("realesrgan-x4plus"));
     QCOMPARE(task.modelKind, 0);
-    QCOMPARE(QString::fromStdString(task.getName()), file.section('.', 0, 0));
+    QCOMPARE(QString::fromStdString(task.getName()), QFileInfo(file).completeBaseName());
     if (mediaType == 1) {
         QCOMPARE(task.thumbnail.size(), QSize(160, 45));
         QCOMPARE(task.durationMs, int64_t(0));
@@ -262,7 +262,7 @@ void TestProbe::everyInputFfmpegReads()
     QCOMPARE(task.mediaType,
              int(TestFixtures::sampleIsVideo(kind) ? TaskMediaType::Video : TaskMediaType::Audio));
     QCOMPARE(QString::fromStdString(task.getName()),
-             TestFixtures::sampleFileName(kind).section('.', 0, 0));
+             QFileInfo(TestFixtures::sampleFileName(kind)).completeBaseName());
     QCOMPARE(QString::fromStdString(task.outSuffix), suffix);
 }
 
@@ -300,19 +300,33 @@ void TestProbe::brokenFilesAreStillRefused()
     QCOMPARE(task.getState(), int(TaskState::NotSet));
 }
 
-// The name that outputs carry: never empty, never hidden.
+// The name that outputs carry: the file name without its last suffix, never empty, never hidden.
 void TestProbe::names_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "song.mp3"
                            << "song";
-    QTest::newRow("up to the first dot") << "take.v1.png"
-                                         << "take";
+    QTest::newRow("title with a dot") << "Mr. Brightside.wav"
+                                      << "Mr. Brightside";
+    QTest::newRow("track number") << "01. Intro.mp3"
+                                  << "01. Intro";
+    QTest::newRow("frame rate") << "clip_29.97.mov"
+                                << "clip_29.97";
+    QTest::newRow("up to the last dot") << "take.v1.png"
+                                        << "take.v1";
+    QTest::newRow("no suffix") << "notes"
+                               << "notes";
+    QTest::newRow("ending in a dot") << "take."
+                                     << "take";
     QTest::newRow("hidden") << ".hidden.wav"
                             << "hidden";
+    QTest::newRow("hidden with two suffixes") << ".mix.v2.wav"
+                                              << "mix.v2";
     QTest::newRow("dots only before the suffix") << "...wav"
                                                  << "wav";
+    QTest::newRow("dots only") << "..."
+                               << "unnamed";
 }
 
 void TestProbe::names()
