@@ -58,6 +58,7 @@ struct Tool
     std::function<void()> hang;
     // The output file names of a task of that name, with the default settings.
     std::function<QStringList(const QString &name)> outputs;
+    bool takesSoundlessVideo;
 };
 
 TaskListView *listOf(TaskPage &page)
@@ -104,6 +105,8 @@ private slots:
 
     void dropListsRefusedFilesAndFolders_data() { tools(); }
     void dropListsRefusedFilesAndFolders();
+    void soundlessVideoOnlyOnTheUpscalingPage_data() { tools(); }
+    void soundlessVideoOnlyOnTheUpscalingPage();
     void startRunsToFinished_data() { tools(); }
     void startRunsToFinished();
     void titlesWithDotsNameRowsAndOutputs_data() { tools(); }
@@ -149,7 +152,8 @@ void TestTaskPages::tools()
         },
         [](const QString &name) {
             return QStringList{name + "_Instrumental.wav", name + "_Vocals.wav"};
-        }};
+        },
+        false};
     QTest::newRow("upscaling") << Tool{
         [] { return new SR_TaskListUI_main; },
         [](const QString &in, const QString &name) {
@@ -157,7 +161,8 @@ void TestTaskPages::tools()
         },
         [] { qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "2000"); },
         [] { qputenv("MIRAVO_FAKE_UPSCALER_HANG", "1"); },
-        [](const QString &name) { return QStringList{name + ".png"}; }};
+        [](const QString &name) { return QStringList{name + ".png"}; },
+        true};
 }
 
 void TestTaskPages::initTestCase()
@@ -233,6 +238,25 @@ void TestTaskPages::dropListsRefusedFilesAndFolders()
     dropFiles(listOf(*page)->viewport(), {good});
     QCOMPARE(listOf(*page)->count(), 2);
     QCOMPARE(listOf(*page)->currentRow(), 1);
+}
+
+// A video without a sound track has nothing to separate: the audio page lists it with the
+// refused files; the upscaling page takes it.
+void TestTaskPages::soundlessVideoOnlyOnTheUpscalingPage()
+{
+    QFETCH(Tool, tool);
+    const QString video = TestFixtures::makeVideo(m_dir.path(), "silent.mp4", 1.0, false);
+    QVERIFY(!video.isEmpty());
+    std::unique_ptr<TaskPage> page(tool.make());
+    const QString good = tool.media(m_dir.path(), "good");
+    BoxCatcher boxes;
+    dropFiles(page.get(), {good, video});
+
+    const bool taken = tool.takesSoundlessVideo;
+    QCOMPARE(listOf(*page)->count(), taken ? 2 : 1);
+    QCOMPARE(QString::fromStdString(taskAt(*page, listOf(*page)->count() - 1)->getUrl()),
+             taken ? video : good);
+    QCOMPARE(boxes.texts(), taken ? QStringList() : QStringList{video + "\n"});
 }
 
 void TestTaskPages::startRunsToFinished()
