@@ -109,21 +109,33 @@ bool AVS_Task_QTtool::if_hasVideo(AVS_Task &task, QUrl url)
     const QString path = url.path(QUrl::FullyDecoded);
     qint64 duration = player.error() == QMediaPlayer::NoError ? player.duration() : 0;
     bool video = false;
+    bool sound = false;
     if (duration > 0) {
         // The sink has usually seen no frame yet when loading ends, so ask the player too.
         const QSize frame = sink.videoSize();
         video = player.hasVideo() || (frame.width() > 0 && frame.height() > 0);
-    } else {
-        // The player gives no duration for an MP3 without a Xing header or for raw AAC, AC3 and
-        // MP2, and cannot open MPEG-TS or MPEG-PS without their plug-ins: ffmpeg describes them.
+        sound = player.hasAudio();
+    }
+    // The player gives no duration for an MP3 without a Xing header or for raw AAC, AC3 and MP2,
+    // and cannot open MPEG-TS or MPEG-PS without their plug-ins: ffmpeg describes them. Nor does
+    // it show sound it has no decoder for (IMA ADPCM, TTA, MLP), which the loader leaves to ffmpeg.
+    if (!sound) {
         FFMPEG_Strategy runner;
         runner.probeTimeoutMs = ffmpegTimeoutMs;
         if (!runner.loadFile_sync(path))
             return false;
-        duration = runner.getDuration();
-        if (duration <= 0)
-            return false;
-        video = runner.hasVideoStream();
+        if (duration <= 0) {
+            duration = runner.getDuration();
+            if (duration <= 0)
+                return false;
+            video = runner.hasVideoStream();
+        }
+        sound = runner.hasAudioStream();
+    }
+    // Nothing to separate: the run would only fail to read the sound.
+    if (!sound) {
+        qDebug() << "没有音频" << path;
+        return false;
     }
 
     fillAccepted(task, path, duration);

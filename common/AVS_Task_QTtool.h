@@ -15,8 +15,9 @@ class AVS_Task_QTtool
 public:
     AVS_Task_QTtool() = delete;
 
-    // Audio separation: accepts anything the media player loads with a positive duration, and,
-    // when the player gives no duration, anything ffmpeg gives a positive duration for.
+    // Audio separation: accepts anything with a sound stream that the media player loads with a
+    // positive duration, and, when the player gives no duration, anything ffmpeg gives a
+    // positive duration for. Where the player sees no sound, ffmpeg's description decides.
     static bool if_hasVideo(AVS_Task &task, QUrl url);
     // Super-resolution: accepts an image, or a video with a picture size and a duration.
     static bool SR_if_hasVideo(SR_Task &task, QUrl url);

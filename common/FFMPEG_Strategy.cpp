@@ -19,6 +19,8 @@ const QRegularExpression
 const QRegularExpression timePattern(QStringLiteral("\\stime=(\\d\\d):(\\d\\d):(\\d\\d\\.\\d\\d)"));
 const QRegularExpression outputPattern(QStringLiteral("Output \\#\\d+, (.+)"));
 const QRegularExpression videoSizePattern(QStringLiteral("\\sStream.*Video:.*\\b(\\d+)x(\\d+)\\b"));
+// A sound stream ffmpeg found samples of: one without packets shows no sample rate.
+const QRegularExpression audioRatePattern(QStringLiteral("\\sStream.*Audio:.*\\b(\\d+) Hz\\b"));
 
 constexpr int thumbWidth = 160;
 constexpr int thumbHeight = 90;
@@ -274,15 +276,29 @@ qint64 FFMPEG_Strategy::getDuration()
     return ms;
 }
 
+QStringList FFMPEG_Strategy::inputLines() const
+{
+    // The output's stream lines follow "Stream mapping:".
+    return probeText.section(QStringLiteral("Stream mapping:"), 0, 0).split('\n');
+}
+
 bool FFMPEG_Strategy::hasVideoStream() const
 {
-    // Only the input's lines: the output's stream lines follow "Stream mapping:".
-    const QString input = probeText.section(QStringLiteral("Stream mapping:"), 0, 0);
-    for (const QString &line : input.split('\n')) {
+    for (const QString &line : inputLines()) {
         if (line.contains(QStringLiteral("(attached pic)")))
             continue;
         const QRegularExpressionMatch match = videoSizePattern.match(line);
         if (match.hasMatch() && match.captured(1).toInt() > 0 && match.captured(2).toInt() > 0)
+            return true;
+    }
+    return false;
+}
+
+bool FFMPEG_Strategy::hasAudioStream() const
+{
+    for (const QString &line : inputLines()) {
+        const QRegularExpressionMatch match = audioRatePattern.match(line);
+        if (match.hasMatch() && match.captured(1).toInt() > 0)
             return true;
     }
     return false;

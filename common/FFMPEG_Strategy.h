@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -38,6 +39,8 @@ public:
     // The probe's description names an input video stream with a positive picture size that is
     // not an attached cover picture.
     bool hasVideoStream() const;
+    // The probe's description names an input sound stream with a sample rate.
+    bool hasAudioStream() const;
     QImage ThumbnailImage(int, int);
     void loadFfmpegBin();
 
@@ -88,6 +91,7 @@ private slots:
 
 private:
     void parseChunk(const QString &chunk);
+    QStringList inputLines() const;
     bool stopRequested() const;
 
     QByteArray m_pendingLine; // standard error after the last line end

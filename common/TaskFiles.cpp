@@ -50,16 +50,13 @@ std::string cutUtf8(const std::string &text, size_t max)
 std::string TaskFiles::taskName(const QString &path)
 {
     const QString file = QFileInfo(path).fileName();
-    QString name = file.section('.', 0, 0);
-    if (name.isEmpty()) {
-        qsizetype first = 0;
-        while (first < file.size() && file[first] == '.')
-            ++first;
-        name = file.mid(first);
-        const qsizetype dot = name.lastIndexOf('.');
-        if (dot > 0)
-            name.truncate(dot);
-    }
+    qsizetype first = 0;
+    while (first < file.size() && file[first] == '.')
+        ++first;
+    QString name = file.mid(first);
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot > 0)
+        name.truncate(dot);
     // A name of dots alone leaves nothing to keep.
     if (name.isEmpty())
         name = QStringLiteral("unnamed");

@@ -23,10 +23,10 @@ public:
     // Empty when a file can be made in the system's temporary folder; else the reason.
     static QString checkTemporaryFolder();
 
-    // The name a new task takes from its input file, which names its outputs: the file name up
-    // to its first dot; for a name that starts with a dot, the name without its leading dots
-    // and without its last suffix (".hidden.wav" gives "hidden", "...wav" gives "wav"). Never
-    // empty, never starting with a dot.
+    // The name a new task takes from its input file, which names its outputs: the file name
+    // without its leading dots and without its last suffix ("Mr. Brightside.wav" gives
+    // "Mr. Brightside", ".hidden.wav" gives "hidden", "...wav" gives "wav", "notes" stays
+    // whole, "take." gives "take"). Never empty, never starting with a dot.
     static std::string taskName(const QString &path);
 
     // Candidate n of an output name: dir + "/" + stem + tag + ("_" + n when n > 0) + "." + ext.

@@ -57,6 +57,25 @@ void TestProbe::initTestCase()
     m_files["tone.wav"] = TestFixtures::makeWav(d, "tone.wav", 1.0);
     m_files["clip.mp4"] = TestFixtures::makeVideo(d, "clip.mp4", 1.0);
     m_files["silent.mp4"] = TestFixtures::makeVideo(d, "silent.mp4", 1.0, false);
+    m_files["silent.mkv"] = TestFixtures::makeVideo(d, "silent.mkv", 1.0, false);
+    m_files["silent.ts"] = TestFixtures::makeVideo(d, "silent.ts", 1.0, false);
+    const QStringList picture{"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25:duration=1"};
+    const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1"};
+    // A sound track without a single packet.
+    m_files["empty sound.ts"] = d + "/empty sound.ts";
+    QVERIFY(TestFixtures::runFfmpeg(
+        picture + QStringList{"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo:d=0", "-map", "0:v",
+                              "-map", "1:a", "-c:a", "aac", m_files["empty sound.ts"]}));
+    // Sound the media player has no decoder for.
+    m_files["adpcm.avi"] = d + "/adpcm.avi";
+    QVERIFY(TestFixtures::runFfmpeg(
+        picture + tone +
+        QStringList{"-c:v", "mpeg4", "-c:a", "adpcm_ima_wav", "-ac", "2", m_files["adpcm.avi"]}));
+    m_files["cover.mp3"] = d + "/cover.mp3";
+    const QString cover = TestFixtures::makeImage(d, "cover.png", 64, 64);
+    QVERIFY(TestFixtures::runFfmpeg(
+        tone + QStringList{"-i", cover, "-map", "0:a", "-map", "1:v", "-c:a", "libmp3lame", "-c:v",
+                           "copy", "-disposition:v", "attached_pic", m_files["cover.mp3"]}));
     m_files["picture.png"] = TestFixtures::makeImage(d, "picture.png", 320, 90);
     // 184 MB of pixels: beyond what Qt's reader takes whole.
     m_files["large.png"] = TestFixtures::makeImage(d, "large.png", 12800, 3600);
@@ -105,8 +124,18 @@ void TestProbe::audioProbe_data()
                                                  << "" << true << 2 << "wav";
     QTest::newRow("video with sound, mp3") << "clip.mp4"
                                            << "mp3" << true << 0 << "mp3";
-    QTest::newRow("video without sound") << "silent.mp4"
-                                         << "default" << true << 0 << "mp4";
+    QTest::newRow("mp3 with a cover picture") << "cover.mp3"
+                                              << "default" << true << 2 << "mp3";
+    QTest::newRow("sound the player cannot decode") << "adpcm.avi"
+                                                    << "wav" << true << 0 << "wav";
+    QTest::newRow("mp4 without sound") << "silent.mp4"
+                                       << "default" << false << 0 << "";
+    QTest::newRow("mkv without sound") << "silent.mkv"
+                                       << "default" << false << 0 << "";
+    QTest::newRow("ts without sound, described by ffmpeg") << "silent.ts"
+                                                           << "default" << false << 0 << "";
+    QTest::newRow("ts with an empty sound track") << "empty sound.ts"
+                                                  << "default" << false << 0 << "";
     QTest::newRow("image") << "picture.png"
                            << "default" << false << 0 << "";
     QTest::newRow("text") << "notes.txt"
@@ -139,7 +168,7 @@ void TestProbe::audioProbe()
     QCOMPARE(task.mediaType, mediaType);
     QCOMPARE(QString::fromStdString(task.outSuffix), suffix);
     QCOMPARE(QString::fromStdString(task.getUrl()), path);
-    QCOMPARE(QString::fromStdString(task.getName()), file.section('.', 0, 0));
+    QCOMPARE(QString::fromStdString(task.getName()), QFileInfo(file).completeBaseName());
     QVERIFY(qAbs(task.durationMs - 1000) <= 100);
     QCOMPARE(task.outTimeMs, task.durationMs);
     QCOMPARE(task.inTimeMs, int64_t(0));
@@ -173,6 +202,9 @@ void TestProbe::srProbe_data()
     QTest::newRow("video, mov") << "clip.mp4"
                                 << ""
                                 << "mov" << true << 0 << QSize(64, 36) << "mov";
+    QTest::newRow("video without sound") << "silent.mp4"
+                                         << ""
+                                         << "" << true << 0 << QSize(64, 36) << "mp4";
     QTest::newRow("one-frame video") << "one.frame.mp4"
                                      << ""
                                      << "" << true << 0 << QSize(64, 36) << "mp4";
@@ -220,7 +252,7 @@ void TestProbe::srProbe()
     QCOMPARE(task.modelDir, QString("/models"));
     QCOMPARE(task.modelName, QString("realesrgan-x4plus"));
     QCOMPARE(task.modelKind, 0);
-    QCOMPARE(QString::fromStdString(task.getName()), file.section('.', 0, 0));
+    QCOMPARE(QString::fromStdString(task.getName()), QFileInfo(file).completeBaseName());
     if (mediaType == 1) {
         QCOMPARE(task.thumbnail.size(), QSize(160, 45));
         QCOMPARE(task.durationMs, int64_t(0));
@@ -262,7 +294,7 @@ void TestProbe::everyInputFfmpegReads()
     QCOMPARE(task.mediaType,
              int(TestFixtures::sampleIsVideo(kind) ? TaskMediaType::Video : TaskMediaType::Audio));
     QCOMPARE(QString::fromStdString(task.getName()),
-             TestFixtures::sampleFileName(kind).section('.', 0, 0));
+             QFileInfo(TestFixtures::sampleFileName(kind)).completeBaseName());
     QCOMPARE(QString::fromStdString(task.outSuffix), suffix);
 }
 
@@ -300,19 +332,33 @@ void TestProbe::brokenFilesAreStillRefused()
     QCOMPARE(task.getState(), int(TaskState::NotSet));
 }
 
-// The name that outputs carry: never empty, never hidden.
+// The name that outputs carry: the file name without its last suffix, never empty, never hidden.
 void TestProbe::names_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "song.mp3"
                            << "song";
-    QTest::newRow("up to the first dot") << "take.v1.png"
-                                         << "take";
+    QTest::newRow("title with a dot") << "Mr. Brightside.wav"
+                                      << "Mr. Brightside";
+    QTest::newRow("track number") << "01. Intro.mp3"
+                                  << "01. Intro";
+    QTest::newRow("frame rate") << "clip_29.97.mov"
+                                << "clip_29.97";
+    QTest::newRow("up to the last dot") << "take.v1.png"
+                                        << "take.v1";
+    QTest::newRow("no suffix") << "notes"
+                               << "notes";
+    QTest::newRow("ending in a dot") << "take."
+                                     << "take";
     QTest::newRow("hidden") << ".hidden.wav"
                             << "hidden";
+    QTest::newRow("hidden with two suffixes") << ".mix.v2.wav"
+                                              << "mix.v2";
     QTest::newRow("dots only before the suffix") << "...wav"
                                                  << "wav";
+    QTest::newRow("dots only") << "..."
+                               << "unnamed";
 }
 
 void TestProbe::names()

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
@@ -58,6 +59,9 @@ struct Tool
     // Makes the next run's first task take long (and keep a child process) or never end.
     std::function<void()> slow;
     std::function<void()> hang;
+    // The output file names of a task of that name, with the default settings.
+    std::function<QStringList(const QString &name)> outputs;
+    bool takesSoundlessVideo;
 };
 
 TaskListView *listOf(TaskPage &page)
@@ -104,8 +108,12 @@ private slots:
 
     void dropListsRefusedFilesAndFolders_data() { tools(); }
     void dropListsRefusedFilesAndFolders();
+    void soundlessVideoOnlyOnTheUpscalingPage_data() { tools(); }
+    void soundlessVideoOnlyOnTheUpscalingPage();
     void startRunsToFinished_data() { tools(); }
     void startRunsToFinished();
+    void titlesWithDotsNameRowsAndOutputs_data() { tools(); }
+    void titlesWithDotsNameRowsAndOutputs();
     void stopLeavesTheRestWaiting_data() { tools(); }
     void stopLeavesTheRestWaiting();
     void taskInHandIsNeitherDeletedNorReset_data() { tools(); }
@@ -134,25 +142,32 @@ void TestTaskPages::tools()
     QTest::addColumn<Tool>("tool");
     const QString dir = m_dir.path();
     const QByteArray fakeFfmpeg = MIRAVO_SOURCE_DIR "/tools/fake_ffmpeg/fake-ffmpeg.sh";
-    QTest::newRow("audio") << Tool{[] { return new TaskListWidgetsClass; },
-                                   [](const QString &in, const QString &name) {
-                                       return TestFixtures::makeWav(in, name + ".wav", 1.0);
-                                   },
-                                   [fakeFfmpeg] {
-                                       qputenv("MIRAVO_FFMPEG", fakeFfmpeg);
-                                       qputenv("FAKE_FFMPEG_SLEEP", "30");
-                                   },
-                                   [fakeFfmpeg] {
-                                       qputenv("MIRAVO_FFMPEG", fakeFfmpeg);
-                                       qputenv("FAKE_FFMPEG_SLEEP", "600");
-                                   }};
-    QTest::newRow("upscaling") << Tool{[] { return new SR_TaskListUI_main; },
-                                       [](const QString &in, const QString &name) {
-                                           return TestFixtures::makeImage(in, name + ".png", 32,
-                                                                          18);
-                                       },
-                                       [] { qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "2000"); },
-                                       [] { qputenv("MIRAVO_FAKE_UPSCALER_HANG", "1"); }};
+    QTest::newRow("audio") << Tool{
+        [] { return new TaskListWidgetsClass; },
+        [](const QString &in, const QString &name) {
+            return TestFixtures::makeWav(in, name + ".wav", 1.0);
+        },
+        [fakeFfmpeg] {
+            qputenv("MIRAVO_FFMPEG", fakeFfmpeg);
+            qputenv("FAKE_FFMPEG_SLEEP", "30");
+        },
+        [fakeFfmpeg] {
+            qputenv("MIRAVO_FFMPEG", fakeFfmpeg);
+            qputenv("FAKE_FFMPEG_SLEEP", "600");
+        },
+        [](const QString &name) {
+            return QStringList{name + "_Instrumental.wav", name + "_Vocals.wav"};
+        },
+        false};
+    QTest::newRow("upscaling") << Tool{
+        [] { return new SR_TaskListUI_main; },
+        [](const QString &in, const QString &name) {
+            return TestFixtures::makeImage(in, name + ".png", 32, 18);
+        },
+        [] { qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "2000"); },
+        [] { qputenv("MIRAVO_FAKE_UPSCALER_HANG", "1"); },
+        [](const QString &name) { return QStringList{name + ".png"}; },
+        true};
 }
 
 void TestTaskPages::initTestCase()
@@ -230,6 +245,25 @@ void TestTaskPages::dropListsRefusedFilesAndFolders()
     QCOMPARE(listOf(*page)->currentRow(), 1);
 }
 
+// A video without a sound track has nothing to separate: the audio page lists it with the
+// refused files; the upscaling page takes it.
+void TestTaskPages::soundlessVideoOnlyOnTheUpscalingPage()
+{
+    QFETCH(Tool, tool);
+    const QString video = TestFixtures::makeVideo(m_dir.path(), "silent.mp4", 1.0, false);
+    QVERIFY(!video.isEmpty());
+    std::unique_ptr<TaskPage> page(tool.make());
+    const QString good = tool.media(m_dir.path(), "good");
+    BoxCatcher boxes;
+    dropFiles(page.get(), {good, video});
+
+    const bool taken = tool.takesSoundlessVideo;
+    QCOMPARE(listOf(*page)->count(), taken ? 2 : 1);
+    QCOMPARE(QString::fromStdString(taskAt(*page, listOf(*page)->count() - 1)->getUrl()),
+             taken ? video : good);
+    QCOMPARE(boxes.texts(), taken ? QStringList() : QStringList{video + "\n"});
+}
+
 void TestTaskPages::startRunsToFinished()
 {
     QFETCH(Tool, tool);
@@ -252,6 +286,23 @@ void TestTaskPages::startRunsToFinished()
         }
     }
     QCOMPARE(listOf(*page)->rowAt(1)->findChild<QLabel *>("state_label")->text(), QString("完成"));
+}
+
+// A title with dots keeps its whole name, in its row and in its output files.
+void TestTaskPages::titlesWithDotsNameRowsAndOutputs()
+{
+    QFETCH(Tool, tool);
+    std::unique_ptr<TaskPage> page(tool.make());
+    page->add_to_obj({tool.media(m_dir.path(), "Mr. Brightside")});
+    QCOMPARE(listOf(*page)->rowAt(0)->findChild<QLabel *>("name_label")->text(),
+             QString("Mr. Brightside"));
+    page->findChild<QPushButton *>("runpushButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning(), 60000);
+    QCOMPARE(states(*page), QString("F"));
+    QStringList names;
+    for (const std::string &output : taskAt(*page, 0)->getOutFiles())
+        names << QFileInfo(QString::fromStdString(output)).fileName();
+    QCOMPARE(names, tool.outputs("Mr. Brightside"));
 }
 
 // Stop: the spinner shows until the run has ended, the task in hand is cancelled and the tasks
