@@ -573,9 +573,20 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
 
     QStringList args{"-i", temp.fileName()};
     if (job.mediaType == TaskMediaType::Video && OutputFormat::keepsPicture(job.outSuffix)) {
-        args << "-ss" << QString::number(job.inTimeMs / 1000.0, 'f', 3) << "-to"
-             << QString::number(job.outTimeMs / 1000.0, 'f', 3) << "-i"
-             << QString::fromStdString(job.getUrl()) << "-map"
+        const auto seconds = [](int64_t ms) { return QString::number(ms / 1000.0, 'f', 3); };
+        if (job.inTimeMs > 0) {
+            args << "-ss" << seconds(job.inTimeMs) << "-to" << seconds(job.outTimeMs);
+        } else {
+            // From the file's start, ffmpeg counts an MPEG-TS or MPEG-PS from the first picture
+            // when the sound starts before it, which would put the picture early by that lead.
+            // An input offset keeps the file's own start; both inputs get it, and the output
+            // offset takes it off again.
+            args = QStringList{"-itsoffset", "1"} + args;
+            args << "-itsoffset"
+                 << "1"
+                 << "-to" << seconds(job.outTimeMs + 1000);
+        }
+        args << "-i" << QString::fromStdString(job.getUrl()) << "-map"
              << "0:a:0"
              << "-map"
              << "1:v:0"
@@ -583,6 +594,9 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
              << "copy"
              << "-pix_fmt"
              << "yuv420p";
+        if (job.inTimeMs <= 0)
+            args << "-output_ts_offset"
+                 << "-1";
     }
     args << target;
 

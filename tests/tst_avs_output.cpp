@@ -82,6 +82,20 @@ private:
         return QDir(m_tmp).entryList({"*.wav"}, QDir::Files | QDir::Hidden).isEmpty();
     }
 
+    // The start time of the file's first stream of a kind, in seconds.
+    static double streamStart(const QString &path, const QString &kind)
+    {
+        QProcess probe;
+        probe.start(QStandardPaths::findExecutable("ffprobe"),
+                    {"-v", "error", "-select_streams", kind.left(1) + ":0", "-show_entries",
+                     "stream=start_time", "-of", "csv=p=0", path});
+        probe.waitForFinished(30000);
+        // A TS lists its streams twice, under its program too: "1.730911,".
+        const QString text = QString::fromUtf8(probe.readAllStandardOutput());
+        return text.section(QRegularExpression("[,\\s]+"), 0, 0, QString::SectionSkipEmpty)
+            .toDouble();
+    }
+
     static QString ffprobe(const QString &path)
     {
         QProcess probe;
@@ -109,27 +123,29 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<qint64>("inMs");
         QTest::addColumn<qint64>("outMs");
-        QTest::addColumn<QStringList>("middle"); // the arguments between the WAV and the target
+        QTest::addColumn<QStringList>("leading"); // the arguments before the WAV
+        QTest::addColumn<QStringList>("middle");  // the arguments between the WAV and the target
 
         const QStringList none;
-        auto videoForm = [this](const QString &from, const QString &to) {
-            return QStringList{
-                "-ss",      from,     "-to",  to,      "-i",   m_dir.filePath("in put/song.mp4"),
-                "-map",     "0:a:0",  "-map", "1:v:0", "-c:v", "copy",
-                "-pix_fmt", "yuv420p"};
-        };
+        const QString source = m_dir.filePath("in put/song.mp4");
+        const QStringList picture{"-i",    source, "-map", "0:a:0",    "-map",
+                                  "1:v:0", "-c:v", "copy", "-pix_fmt", "yuv420p"};
+        const QStringList offset{"-itsoffset", "1"};
         QTest::newRow("audio to mp3")
-            << int(TaskMediaType::Audio) << "mp3" << 0LL << 1000LL << none;
+            << int(TaskMediaType::Audio) << "mp3" << 0LL << 1000LL << none << none;
         QTest::newRow("audio to mp4")
-            << int(TaskMediaType::Audio) << "mp4" << 0LL << 1000LL << none;
+            << int(TaskMediaType::Audio) << "mp4" << 0LL << 1000LL << none << none;
         QTest::newRow("video to mp3")
-            << int(TaskMediaType::Video) << "mp3" << 0LL << 1000LL << none;
+            << int(TaskMediaType::Video) << "mp3" << 0LL << 1000LL << none << none;
         QTest::newRow("video to ogg")
-            << int(TaskMediaType::Video) << "ogg" << 0LL << 1000LL << none;
-        QTest::newRow("video to MP3 is a video") << int(TaskMediaType::Video) << "MP3" << 1500LL
-                                                 << 61500LL << videoForm("1.500", "61.500");
+            << int(TaskMediaType::Video) << "ogg" << 0LL << 1000LL << none << none;
+        QTest::newRow("video to MP3 is a video")
+            << int(TaskMediaType::Video) << "MP3" << 1500LL << 61500LL << none
+            << QStringList{"-ss", "1.500", "-to", "61.500"} + picture;
         QTest::newRow("video to mp4 from 0")
-            << int(TaskMediaType::Video) << "mp4" << 0LL << 250LL << videoForm("0.000", "0.250");
+            << int(TaskMediaType::Video) << "mp4" << 0LL << 250LL << offset
+            << offset + QStringList{"-to", "1.250"} + picture +
+                   QStringList{"-output_ts_offset", "-1"};
     }
 
     void arguments()
@@ -138,6 +154,7 @@ private slots:
         QFETCH(QString, suffix);
         QFETCH(qint64, inMs);
         QFETCH(qint64, outMs);
+        QFETCH(QStringList, leading);
         QFETCH(QStringList, middle);
 
         useStandIn();
@@ -151,10 +168,12 @@ private slots:
         const auto list = calls();
         QCOMPARE(list.size(), 1);
         const QStringList args = list[0];
-        QCOMPARE(args.size(), 3 + middle.size());
-        QCOMPARE(args[0], QString("-i"));
-        QVERIFY(args[1].startsWith(m_tmp) && args[1].endsWith(".wav"));
-        QCOMPARE(args.mid(2, middle.size()), middle);
+        const int wav = leading.size();
+        QCOMPARE(args.size(), wav + 3 + middle.size());
+        QCOMPARE(args.mid(0, wav), leading);
+        QCOMPARE(args[wav], QString("-i"));
+        QVERIFY(args[wav + 1].startsWith(m_tmp) && args[wav + 1].endsWith(".wav"));
+        QCOMPARE(args.mid(wav + 2, middle.size()), middle);
         // ffmpeg writes into the engine's work folder in the output folder; the result then
         // takes the free name.
         QVERIFY(args.last().startsWith(QString::fromStdString(task.outDir) + "/.miravo-"));
@@ -333,6 +352,66 @@ private slots:
         QVERIFY2(match.hasMatch(), qPrintable(info));
         QVERIFY2(std::abs(match.captured(1).toDouble() - 2.0) <= 0.05, qPrintable(info));
         QVERIFY(noTemporaryWav());
+    }
+
+    // The copied picture keeps its time in the file against the stem, which is in file time:
+    // also from the file's start, where ffmpeg would otherwise count an MPEG-TS from its first
+    // picture when the sound starts before it.
+    void pictureKeepsItsFileTime_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<double>("pictureDelay"); // seconds after the sound
+        QTest::addColumn<qint64>("inMs");
+        QTest::newRow("TS, picture late, from 0") << "mpegts" << 0.3 << 0LL;
+        QTest::newRow("TS, picture late, from 1 s") << "mpegts" << 0.3 << 1000LL;
+        QTest::newRow("TS, sound late, from 0") << "mpegts" << -0.3 << 0LL;
+        QTest::newRow("MKV, picture late, from 0") << "matroska" << 0.3 << 0LL;
+        QTest::newRow("MP4, together, from 0") << "mp4" << 0.0 << 0LL;
+    }
+
+    void pictureKeepsItsFileTime()
+    {
+        QFETCH(QString, container);
+        QFETCH(double, pictureDelay);
+        QFETCH(qint64, inMs);
+        qunsetenv("MIRAVO_FFMPEG");
+        // Every frame a key frame, so the copied picture can start at any frame.
+        const QString source =
+            m_dir.filePath(QString("picture-%1.%2").arg(QTest::currentDataTag()).arg("src"));
+        const QString delay = QString::number(std::abs(pictureDelay), 'f', 3);
+        const QStringList picture{"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25:duration=4"};
+        const QStringList sound{"-f", "lavfi", "-i",
+                                "sine=frequency=440:sample_rate=44100:duration=4"};
+        QStringList args;
+        if (pictureDelay > 0)
+            args << "-itsoffset" << delay << picture << sound;
+        else
+            args << picture << "-itsoffset" << delay << sound;
+        args += QStringList{"-map", "0:v", "-map", "1:a", "-c:v", "mpeg2video", "-g",  "1",
+                            "-c:a", "mp2", "-ac",  "2",   "-f",   container,    source};
+        QVERIFY(TestFixtures::runFfmpeg(args));
+        const double lead = streamStart(source, "video") - streamStart(source, "audio");
+        QVERIFY2(std::abs(lead - pictureDelay) < 0.1, qPrintable(QString::number(lead)));
+
+        AVS_MDXNet_ONNX_Strategy engine;
+        AVS_Task task = makeTask(TaskMediaType::Video, "mp4", inMs, 3000);
+        task.setUrl(source.toStdString());
+        const size_t frames = size_t((3000 - inMs) * 441 / 10);
+        Channels stem{tone(frames, 440, 0.5), tone(frames, 660, 0.5)};
+        std::string suffix = "_Vocals";
+        QVERIFY(engine.savefileFmpeg(task, stem, suffix));
+        const QString out = QString::fromStdString(task.getOutFiles().at(0));
+        // The stem covers the whole range. The file starts with its earlier stream, and the
+        // picture starts after the range's start by what of its delay lies inside the range.
+        const double fileStart =
+            std::min(streamStart(source, "video"), streamStart(source, "audio"));
+        const double expected =
+            std::max(0.0, streamStart(source, "video") - fileStart - inMs / 1000.0);
+        const double shown = streamStart(out, "video") - streamStart(out, "audio");
+        QVERIFY2(std::abs(shown - expected) <= 0.05,
+                 qPrintable(QString("picture after the sound by %1 s, expected %2 s")
+                                .arg(shown)
+                                .arg(expected)));
     }
 
     // Every input ffmpeg reads separates: the real loader (the framework's decoder, or ffmpeg

@@ -2,8 +2,8 @@
 # Stand-in for ffmpeg in tests, selected through MIRAVO_FFMPEG.
 # Appends its arguments, one a line, and a line "--" to $FAKE_FFMPEG_LOG. With FAKE_FFMPEG_FAIL
 # set it prints no output header and exits with 1; otherwise it prints the header of output 0,
-# waits $FAKE_FFMPEG_SLEEP seconds when that is set, and copies its second argument (the first
-# input) to its last argument.
+# waits $FAKE_FFMPEG_SLEEP seconds when that is set, and copies its first input (the argument
+# after the first "-i") to its last argument.
 log=${FAKE_FFMPEG_LOG:-/dev/null}
 for arg in "$@"; do
     printf '%s\n' "$arg" >>"$log"
@@ -13,11 +13,18 @@ if [ -n "${FAKE_FFMPEG_FAIL:-}" ]; then
     echo "Conversion failed!" >&2
     exit 1
 fi
-for last in "$@"; do :; done
+first=
+previous=
+for last in "$@"; do
+    if [ -z "$first" ] && [ "$previous" = "-i" ]; then
+        first=$last
+    fi
+    previous=$last
+done
 echo "Output #0, wav, to '$last':" >&2
 if [ -n "${FAKE_FFMPEG_SLEEP:-}" ]; then
     : >"$last"
     sleep "$FAKE_FFMPEG_SLEEP"
 fi
-cp "$2" "$last" || exit 1
+cp "$first" "$last" || exit 1
 exit 0
