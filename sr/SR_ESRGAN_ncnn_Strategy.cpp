@@ -37,6 +37,9 @@ constexpr int variedSpan = 32;
 // Cut and reassembly share this rate when ffmpeg prints none, or an absurd one.
 constexpr double fallbackFrameRate = 25.0;
 constexpr double maxFrameRate = 240.0;
+// The picture the upscaler reads, whatever the input is called: it skips names without a
+// suffix it knows (TIFF and GIF among them) and names with nothing before the dot.
+const QString pictureCopyName = QStringLiteral("picture.png");
 
 QString seconds(int64_t ms)
 {
@@ -427,8 +430,9 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
 
     bool ok = true;
     if (current.mediaType == TaskMediaType::Image) {
-        const QString copy = inDir->filePath(QFileInfo(input).fileName());
-        // The upscaler ignores EXIF orientation: it is applied here.
+        const QString copy = inDir->filePath(pictureCopyName);
+        // The upscaler ignores EXIF orientation: it is applied here. An animated GIF or a
+        // multi-page TIFF gives its first picture.
         const QImage picture = readPicture(input, true);
         if (picture.isNull() || !picture.save(copy, "PNG")) {
             fail(tr("不支持图片格式"));
@@ -508,8 +512,7 @@ bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
     m_finalPath = m_output.workPath(current.outSuffix);
 
     if (current.mediaType == TaskMediaType::Image) {
-        const QString input = QString::fromStdString(current.url);
-        const QString enlarged = outDir->filePath(fileStem(QFileInfo(input).fileName()) + ".png");
+        const QString enlarged = outDir->filePath(fileStem(pictureCopyName) + ".png");
         if (!QFileInfo::exists(enlarged)) {
             noteCause(tr("放大程序没有输出结果"));
             return false;

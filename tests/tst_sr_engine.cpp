@@ -33,6 +33,8 @@ private slots:
     void progress();
     void imageResult_data();
     void imageResult();
+    void pictureFormats_data();
+    void pictureFormats();
     void stop_data();
     void stop();
     void nothingToWorkOn_data();
@@ -377,14 +379,64 @@ void TestSrEngine::imageResult()
     // can reach the engine in one piece, whose first report ("0.00%") is the one that counts.
     QVERIFY2(task.getProgress() >= 0.0 && task.getProgress() <= 0.8,
              qPrintable(QString::number(task.getProgress())));
-    // The copy kept the input's name and holds PNG data.
-    QVERIFY2(log().contains(QString("input %1 png").arg(inputName)), qPrintable(log().join('|')));
+    // The upscaler read a PNG copy under a name of its own.
+    QVERIFY2(log().contains("input picture.png png"), qPrintable(log().join('|')));
     for (const QString &name : taken) {
         QFile file(QDir(m_out).filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("kept"));
     }
     QCOMPARE(outputs().size(), taken.size() + 1);
+    QVERIFY(engineFoldersGone());
+}
+
+// Whatever the picture's format or name, the upscaler gets a copy it reads; a picture of several
+// frames or pages gives its first one. The stand-in skips the names and contents the real
+// upscaler skips.
+void TestSrEngine::pictureFormats_data()
+{
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("multi-page TIFF") << "pages.tiff";
+    QTest::newRow("animated GIF") << "anim.gif";
+    QTest::newRow("PNG named only .png") << ".png";
+    QTest::newRow("BMP") << "photo.bmp";
+    QTest::newRow("WebP") << "photo.webp";
+}
+
+void TestSrEngine::pictureFormats()
+{
+    QFETCH(QString, fileName);
+
+    // Red first, then blue: the result must be red.
+    const QSize size(20, 10);
+    const QString input = QDir(m_work).filePath(fileName);
+    if (fileName.endsWith(".tiff")) {
+        QVERIFY(!TestFixtures::makeTiff(m_work, fileName, size, {qRgb(255, 0, 0), qRgb(0, 0, 255)})
+                     .isEmpty());
+    } else {
+        const QString colour = QString("color=c=%1:s=20x10:r=5:d=0.4");
+        const QString made = QDir(m_work).filePath("made." + QFileInfo(fileName).suffix());
+        QVERIFY(TestFixtures::runFfmpeg({"-f", "lavfi", "-i", colour.arg("red"), "-f", "lavfi",
+                                         "-i", colour.arg("blue"), "-filter_complex",
+                                         "[0:v][1:v]concat=n=2:v=1", "-frames:v",
+                                         fileName.endsWith(".gif") ? "4" : "1", made}));
+        QVERIFY(QFile::rename(made, input));
+    }
+    QImageReader frames(input);
+    QVERIFY2(frames.imageCount() != 1 || !fileName.endsWith(".gif"), "the GIF is not animated");
+
+    SR_Task task = makeTask(TaskMediaType::Image, input, "png");
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString result = QDir(m_out).filePath("name.png");
+    QCOMPARE(task.getOutFiles(), std::vector<std::string>{result.toStdString()});
+    const QImage enlarged(result);
+    QCOMPARE(enlarged.size(), size * 4);
+    const QColor centre = enlarged.pixelColor(40, 20);
+    QVERIFY2(centre.red() > 200 && centre.green() < 60 && centre.blue() < 60,
+             qPrintable(centre.name()));
     QVERIFY(engineFoldersGone());
 }
 
