@@ -1,6 +1,7 @@
 #include "OperationCanceledException.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_Task.h"
+#include "SR_VideoOutput.h"
 #include "TestFixtures.h"
 
 #include <QDir>
@@ -54,6 +55,11 @@ private slots:
     void variableFrameRate();
     void soundForContainer_data();
     void soundForContainer();
+    void everyVideoExtension_data();
+    void everyVideoExtension();
+    void frameRateForContainer_data();
+    void frameRateForContainer();
+    void pictureTooLargeForContainer();
     void blankResult_data();
     void blankResult();
     void allocationLimitUnderConcurrentReads();
@@ -176,23 +182,20 @@ void TestSrEngine::arguments_data()
     QTest::addColumn<qint64>("inMs");
     QTest::addColumn<qint64>("outMs");
     QTest::addColumn<QString>("scale");
-    QTest::addColumn<QString>("from");
+    QTest::addColumn<QStringList>("start"); // a range from 0 seeks nowhere
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("length");
 
     QTest::newRow("x3 model, 1.5 to 4 s")
         << "realesr-animevideov3-x3" << qint64(1500) << qint64(4000) << "3"
-        << "1.500"
-        << "4.000" << QStringList{"-frames:v", "75"};
+        << QStringList{"-ss", "1.500"} << "4.000" << QStringList{"-frames:v", "75"};
     QTest::newRow("x4plus, from 0") << "realesrgan-x4plus" << qint64(0) << qint64(2500) << "4"
-                                    << "0.000"
-                                    << "2.500" << QStringList{"-frames:v", "75"};
+                                    << QStringList() << "2.500" << QStringList{"-frames:v", "75"};
     QTest::newRow("x2 model") << "realesr-animevideov3-x2" << qint64(1) << qint64(999) << "2"
-                              << "0.001"
-                              << "0.999" << QStringList{"-frames:v", "30"};
+                              << QStringList{"-ss", "0.001"} << "0.999"
+                              << QStringList{"-frames:v", "30"};
     QTest::newRow("unknown model, empty range") << "my-own-model" << qint64(0) << qint64(0) << "4"
-                                                << "0.000"
-                                                << "0.000" << QStringList();
+                                                << QStringList() << "0.000" << QStringList();
 }
 
 void TestSrEngine::arguments()
@@ -201,7 +204,7 @@ void TestSrEngine::arguments()
     QFETCH(qint64, inMs);
     QFETCH(qint64, outMs);
     QFETCH(QString, scale);
-    QFETCH(QString, from);
+    QFETCH(QStringList, start);
     QFETCH(QString, to);
     QFETCH(QStringList, length);
 
@@ -218,32 +221,17 @@ void TestSrEngine::arguments()
              QStringList({"-s", scale, "-f", "png"}));
 
     QCOMPARE(SR_ESRGAN_ncnn_Strategy::cutArguments(video, "/in", "30000/1001"),
-             QStringList({"-ss", from, "-to", to, "-i", "/media/clip.mov", "-qscale:v", "1",
-                          "-qmin", "1", "-qmax", "1", "-fps_mode", "cfr", "-r", "30000/1001"}) +
+             start +
+                 QStringList({"-to", to, "-i", "/media/clip.mov", "-qscale:v", "1", "-qmin", "1",
+                              "-qmax", "1", "-fps_mode", "cfr", "-r", "30000/1001"}) +
                  length + QStringList{"/in/frame%08d.jpg"});
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", "30000/1001", "aac",
-                                                          "/result/name.mp4"),
-             QStringList({"-framerate",
-                          "30000/1001",
-                          "-i",
-                          "/out/frame%08d.jpg",
-                          "-ss",
-                          from,
-                          "-to",
-                          to,
-                          "-i",
-                          "/media/clip.mov",
-                          "-map",
-                          "0:v:0",
-                          "-map",
-                          "1:a:0?",
-                          "-c:a",
-                          "copy",
-                          "-vf",
-                          "pad=ceil(iw/2)*2:ceil(ih/2)*2",
-                          "-pix_fmt",
-                          "yuv420p",
-                          "/result/name.mp4"}));
+    QCOMPARE(
+        SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", "30000/1001", "aac",
+                                                     "/result/name.mp4"),
+        QStringList({"-framerate", "30000/1001", "-i", "/out/frame%08d.jpg"}) + start +
+            QStringList({"-to", to, "-i", "/media/clip.mov", "-map", "0:v:0", "-map", "1:a:0?",
+                         "-c:a", "copy", "-c:v", "libx264", "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2",
+                         "-pix_fmt", "yuv420p", "/result/name.mp4"}));
 }
 
 void TestSrEngine::frameRateText_data()
@@ -923,6 +911,102 @@ void TestSrEngine::soundForContainer()
     const QString description = TestFixtures::describeMedia(QDir(m_out).filePath("name." + suffix));
     const QString sound = streamLine(description, "Audio");
     QVERIFY2(sound.contains("Audio: " + resultCodec), qPrintable(description));
+}
+
+// Each extension the output table offers takes a picture enlarged four times from 1100x620
+// (MPEG-1 video, ffmpeg's choice for .mpg, stops at 4095), from a source of its own kind with
+// the sound ffmpeg puts there.
+void TestSrEngine::everyVideoExtension_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("codec");
+
+    const QList<QPair<QString, QString>> rows{
+        {"mpg", "mpeg2video"}, {"mpeg", "mpeg2video"}, {"vob", "mpeg2video"}, {"mp4", "h264"},
+        {"m4v", "h264"},       {"mov", "h264"},        {"mkv", "h264"},       {"nut", "h264"},
+        {"ts", "h264"},        {"m2ts", "h264"},       {"mts", "h264"},       {"avi", "mpeg4"},
+        {"webm", "vp9"},       {"flv", "flv1"},        {"wmv", "msmpeg4v3"},  {"asf", "msmpeg4v3"},
+        {"ogg", "theora"},     {"ogv", "theora"}};
+    for (const auto &row : rows)
+        QTest::newRow(qPrintable(row.first)) << row.first << row.second;
+}
+
+void TestSrEngine::everyVideoExtension()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, codec);
+
+    const QString input = QDir(m_work).filePath("source." + suffix);
+    QStringList args{"-f", "lavfi", "-i", "testsrc2=size=1100x620:rate=25:duration=0.2",
+                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=0.2"};
+    if (suffix == "vob")
+        args << "-f"
+             << "vob";
+    QVERIFY(TestFixtures::runFfmpeg(args << input));
+    SR_Task task = makeTask(TaskMediaType::Video, input, suffix);
+    task.outTimeMs = 80; // two frames
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString description = TestFixtures::describeMedia(QDir(m_out).filePath("name." + suffix));
+    const QString video = streamLine(description, "Video");
+    QVERIFY2(video.contains("Video: " + codec) && video.contains(" 4400x2480"),
+             qPrintable(description));
+    QVERIFY2(!streamLine(description, "Audio").isEmpty(), qPrintable(description));
+}
+
+void TestSrEngine::frameRateForContainer_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("mpg keeps an MPEG rate") << "mpg"
+                                            << "30000/1001"
+                                            << "30000/1001";
+    QTest::newRow("MPEG keeps 25") << "MPEG"
+                                   << "25"
+                                   << "25";
+    QTest::newRow("vob takes the nearest MPEG rate") << "vob"
+                                                     << "12.5"
+                                                     << "24000/1001";
+    QTest::newRow("mpg above 60") << "mpg"
+                                  << "120"
+                                  << "60";
+    QTest::newRow("mp4 keeps any rate") << "mp4"
+                                        << "12.5"
+                                        << "12.5";
+    QTest::newRow("ts keeps any rate") << "ts"
+                                       << "1000/33"
+                                       << "1000/33";
+}
+
+void TestSrEngine::frameRateForContainer()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, rate);
+    QFETCH(QString, kept);
+    QCOMPARE(SR_VideoOutput::frameRateFor(suffix, rate), kept);
+}
+
+// A picture the container's encoder cannot take is refused once the frames are cut, before the
+// upscaler runs.
+void TestSrEngine::pictureTooLargeForContainer()
+{
+    const QString input = QDir(m_work).filePath("wide.avi");
+    QVERIFY(TestFixtures::runFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=size=2100x1200:rate=10:duration=0.2", input}));
+    SR_Task task = makeTask(TaskMediaType::Video, input, "avi");
+    task.outTimeMs = 100;
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Error));
+    QCOMPARE(QString::fromStdString(task.getOutInfo()),
+             QString("错误!最后处理失败, 放大后的画面 8400x4800 超出了 .avi "
+                     "文件能写入的最大尺寸 8191x8191"));
+    QVERIFY(!upscalerRan());
+    QVERIFY(outputs().isEmpty());
+    QVERIFY(engineFoldersGone());
 }
 
 void TestSrEngine::blankResult_data()
