@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "OperationCanceledException.h"
 #include "SR_Task.h"
+#include "SR_VideoOutput.h"
 #include "TaskFiles.h"
 
 #include <QBuffer>
@@ -37,10 +38,23 @@ constexpr int variedSpan = 32;
 // Cut and reassembly share this rate when ffmpeg prints none, or an absurd one.
 constexpr double fallbackFrameRate = 25.0;
 constexpr double maxFrameRate = 240.0;
+// The picture the upscaler reads, whatever the input is called: it skips names without a
+// suffix it knows (TIFF and GIF among them) and names with nothing before the dot.
+const QString pictureCopyName = QStringLiteral("picture.png");
 
 QString seconds(int64_t ms)
 {
     return QString::number(double(ms) / 1000.0, 'f', 3);
+}
+
+// Without a seek from the start: ffmpeg's seek to 0 in an FLV file finds no frames, or none of
+// its sound. With no -ss ffmpeg reads from the file's start, on the same time line.
+QStringList rangeArguments(const SR_Task &task)
+{
+    QStringList args;
+    if (task.inTimeMs > 0)
+        args << "-ss" << seconds(task.inTimeMs);
+    return args << "-to" << seconds(task.outTimeMs);
 }
 
 int fileCountIn(const QString &path)
@@ -234,7 +248,7 @@ QStringList SR_ESRGAN_ncnn_Strategy::cutArguments(const SR_Task &task, const QSt
 {
     // A constant rate (frames duplicated or dropped as needed) that the reassembly repeats:
     // a variable-rate source keeps the length of its range and so its sync with the sound.
-    QStringList args{"-ss", seconds(task.inTimeMs), "-to", seconds(task.outTimeMs)};
+    QStringList args = rangeArguments(task);
     args += QStringList{"-i", QString::fromStdString(task.url)};
     args += QStringList{"-qscale:v", "1", "-qmin", "1", "-qmax", "1"};
     args += QStringList{"-fps_mode", "cfr", "-r", frameRate};
@@ -253,8 +267,14 @@ QString SR_ESRGAN_ncnn_Strategy::audioCodecFor(const QString &sourceAudioCodec,
                                                const QString &suffix)
 {
     const QString container = suffix.toLower();
+    if (container == "webm")
+        return QStringList{"opus", "vorbis"}.contains(sourceAudioCodec) ? "copy" : "libopus";
+    if (container == "ogg" || container == "ogv")
+        return QStringList{"vorbis", "opus", "flac", "speex"}.contains(sourceAudioCodec)
+                   ? "copy"
+                   : "libvorbis";
     if (container != "mp4" && container != "m4v" && container != "mov")
-        return "copy"; // the source's own container, which holds its sound
+        return "copy"; // containers that hold whatever the source's own container held
     static const QStringList mp4Codecs{"aac", "mp3", "ac3", "eac3", "alac"};
     static const QStringList movPcm{"pcm_s16le", "pcm_s16be", "pcm_s24le", "pcm_s24be",
                                     "pcm_s32le", "pcm_s32be", "pcm_f32le", "pcm_f32be",
@@ -304,11 +324,11 @@ QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
     // its sound. The audio map is optional: a source without sound gives a silent video.
     // yuv420p needs even sizes, and an x3 model can give odd ones.
     QStringList args{"-framerate", frameRate, "-i", framesPath + "/frame%08d.jpg"};
-    args << "-ss" << seconds(task.inTimeMs) << "-to" << seconds(task.outTimeMs);
-    args << "-i" << QString::fromStdString(task.url);
-    args += QStringList{
-        "-map",   "0:v:0", "-map",
-        "1:a:0?", "-c:a",  audioCodecFor(sourceAudioCodec, QString::fromStdString(task.outSuffix))};
+    args << rangeArguments(task) << "-i" << QString::fromStdString(task.url);
+    const QString suffix = QString::fromStdString(task.outSuffix);
+    args += QStringList{"-map",   "0:v:0", "-map",
+                        "1:a:0?", "-c:a",  audioCodecFor(sourceAudioCodec, suffix)};
+    args += SR_VideoOutput::videoArguments(suffix);
     args += QStringList{"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p", finalPath};
     return args;
 }
@@ -427,8 +447,9 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
 
     bool ok = true;
     if (current.mediaType == TaskMediaType::Image) {
-        const QString copy = inDir->filePath(QFileInfo(input).fileName());
-        // The upscaler ignores EXIF orientation: it is applied here.
+        const QString copy = inDir->filePath(pictureCopyName);
+        // The upscaler ignores EXIF orientation: it is applied here. An animated GIF or a
+        // multi-page TIFF gives its first picture.
         const QImage picture = readPicture(input, true);
         if (picture.isNull() || !picture.save(copy, "PNG")) {
             fail(tr("不支持图片格式"));
@@ -440,6 +461,8 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
         fileCount = 1;
     } else {
         probeSource(current);
+        const QString suffix = QString::fromStdString(current.outSuffix);
+        m_frameRate = SR_VideoOutput::frameRateFor(suffix, m_frameRate);
         throwIfStopped();
         ffmpeg->runProcess(cutArguments(current, inDir->path(), m_frameRate), 1);
         throwIfStopped();
@@ -450,6 +473,16 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
             noteCause(ffmpeg->noSpace ? tr("临时文件夹所在的磁盘已满: %1").arg(QDir::tempPath())
                                       : tr("无法从视频中切出画面"));
             ok = false;
+        } else {
+            // A picture the container cannot hold is told now, not after the upscaling.
+            const QString first = QDir(inDir->path()).entryList(QDir::Files, QDir::Name).value(0);
+            const QSize frame = QImageReader(inDir->filePath(first)).size();
+            const QString problem = SR_VideoOutput::sizeProblem(
+                suffix, SR_VideoOutput::upscaledSize(frame, modelScale(current.modelName)));
+            if (!problem.isEmpty()) {
+                noteCause(problem);
+                ok = false;
+            }
         }
     }
 
@@ -508,8 +541,7 @@ bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
     m_finalPath = m_output.workPath(current.outSuffix);
 
     if (current.mediaType == TaskMediaType::Image) {
-        const QString input = QString::fromStdString(current.url);
-        const QString enlarged = outDir->filePath(fileStem(QFileInfo(input).fileName()) + ".png");
+        const QString enlarged = outDir->filePath(fileStem(pictureCopyName) + ".png");
         if (!QFileInfo::exists(enlarged)) {
             noteCause(tr("放大程序没有输出结果"));
             return false;

@@ -2,7 +2,9 @@
 
 #include "AVS_Task_QTtool.h"
 #include "OutputFormat.h"
+#include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_TaskQListWidget.h"
+#include "SR_VideoOutput.h"
 #include "ui_SR_TaskListUI_main.h"
 
 #include <QDebug>
@@ -72,5 +74,13 @@ bool SR_TaskListUI_main::init_AVS_Strategy()
 
 QString SR_TaskListUI_main::runProblem(const SR_Task &task) const
 {
-    return OutputFormat::problem(task);
+    const QString problem = OutputFormat::problem(task);
+    if (!problem.isEmpty() || task.mediaType != TaskMediaType::Video || !task.mediaSize.isValid())
+        return problem;
+    // The engine checks the cut frames again; this tells it before any work.
+    const QString tooLarge = SR_VideoOutput::sizeProblem(
+        QString::fromStdString(task.outSuffix),
+        SR_VideoOutput::upscaledSize(task.mediaSize,
+                                     SR_ESRGAN_ncnn_Strategy::modelScale(task.modelName)));
+    return tooLarge.isEmpty() ? QString() : tr("错误!无法写出视频") + ", " + tooLarge;
 }

@@ -3,6 +3,7 @@
 #include "TaskBasis.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -226,6 +227,54 @@ QString TestFixtures::makeImage(const QString &dir, const QString &fileName, int
                    QString("testsrc2=size=%1x%2:rate=1:duration=1").arg(width).arg(height),
                    "-frames:v", "1", path});
     return ok ? path : QString();
+}
+
+QString TestFixtures::makeTiff(const QString &dir, const QString &fileName, const QSize &size,
+                               const QList<QRgb> &pages)
+{
+    // Little-endian baseline TIFF: per page an IFD of ten entries, its three BitsPerSample
+    // values, then the uncompressed RGB strip.
+    const quint32 pixelBytes = quint32(size.width() * size.height() * 3);
+    const quint32 ifdBytes = 2 + 10 * 12 + 4;
+    const quint32 pageBytes = ifdBytes + 6 + pixelBytes + (pixelBytes % 2);
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("II", 2);
+    out << quint16(42) << quint32(8);
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        const quint32 start = quint32(8 + page * pageBytes);
+        const auto entry = [&out](quint16 tag, quint16 type, quint32 value, quint32 count = 1) {
+            out << tag << type << count;
+            if (type == 3 && count == 1)
+                out << quint16(value) << quint16(0);
+            else
+                out << value;
+        };
+        out << quint16(10);
+        entry(256, 3, quint32(size.width()));
+        entry(257, 3, quint32(size.height()));
+        entry(258, 3, start + ifdBytes, 3);
+        entry(259, 3, 1);
+        entry(262, 3, 2);
+        entry(273, 4, start + ifdBytes + 6);
+        entry(277, 3, 3);
+        entry(278, 3, quint32(size.height()));
+        entry(279, 4, pixelBytes);
+        entry(284, 3, 1);
+        out << quint32(page + 1 < pages.size() ? start + pageBytes : 0);
+        out << quint16(8) << quint16(8) << quint16(8);
+        const QRgb colour = pages.at(page);
+        for (quint32 i = 0; i < pixelBytes / 3; ++i)
+            out << quint8(qRed(colour)) << quint8(qGreen(colour)) << quint8(qBlue(colour));
+        if (pixelBytes % 2)
+            out << quint8(0);
+    }
+    const QString path = QDir(dir).filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        return {};
+    return path;
 }
 
 QString TestFixtures::makeOnnxModel(const QString &dir, const QString &fileName,

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QRgb>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +43,9 @@ public:
     static QString syncProblem(const QString &path, double rangeSeconds);
     // A picture of a test pattern; the format follows the file name's suffix.
     static QString makeImage(const QString &dir, const QString &fileName, int width, int height);
+    // An uncompressed TIFF with one page of one colour per entry of pages.
+    static QString makeTiff(const QString &dir, const QString &fileName, const QSize &size,
+                            const QList<QRgb> &pages);
 
     // A model with input "input" and output "output", float [1, 4, F, T]. kind names the
     // graph: "identity", "zero", or any other kind the script knows. Returns the file path,

@@ -1,6 +1,7 @@
 #include "OperationCanceledException.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_Task.h"
+#include "SR_VideoOutput.h"
 #include "TestFixtures.h"
 
 #include <QDir>
@@ -33,6 +34,8 @@ private slots:
     void progress();
     void imageResult_data();
     void imageResult();
+    void pictureFormats_data();
+    void pictureFormats();
     void stop_data();
     void stop();
     void nothingToWorkOn_data();
@@ -52,6 +55,11 @@ private slots:
     void variableFrameRate();
     void soundForContainer_data();
     void soundForContainer();
+    void everyVideoExtension_data();
+    void everyVideoExtension();
+    void frameRateForContainer_data();
+    void frameRateForContainer();
+    void pictureTooLargeForContainer();
     void blankResult_data();
     void blankResult();
     void allocationLimitUnderConcurrentReads();
@@ -174,23 +182,20 @@ void TestSrEngine::arguments_data()
     QTest::addColumn<qint64>("inMs");
     QTest::addColumn<qint64>("outMs");
     QTest::addColumn<QString>("scale");
-    QTest::addColumn<QString>("from");
+    QTest::addColumn<QStringList>("start"); // a range from 0 seeks nowhere
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("length");
 
     QTest::newRow("x3 model, 1.5 to 4 s")
         << "realesr-animevideov3-x3" << qint64(1500) << qint64(4000) << "3"
-        << "1.500"
-        << "4.000" << QStringList{"-frames:v", "75"};
+        << QStringList{"-ss", "1.500"} << "4.000" << QStringList{"-frames:v", "75"};
     QTest::newRow("x4plus, from 0") << "realesrgan-x4plus" << qint64(0) << qint64(2500) << "4"
-                                    << "0.000"
-                                    << "2.500" << QStringList{"-frames:v", "75"};
+                                    << QStringList() << "2.500" << QStringList{"-frames:v", "75"};
     QTest::newRow("x2 model") << "realesr-animevideov3-x2" << qint64(1) << qint64(999) << "2"
-                              << "0.001"
-                              << "0.999" << QStringList{"-frames:v", "30"};
+                              << QStringList{"-ss", "0.001"} << "0.999"
+                              << QStringList{"-frames:v", "30"};
     QTest::newRow("unknown model, empty range") << "my-own-model" << qint64(0) << qint64(0) << "4"
-                                                << "0.000"
-                                                << "0.000" << QStringList();
+                                                << QStringList() << "0.000" << QStringList();
 }
 
 void TestSrEngine::arguments()
@@ -199,7 +204,7 @@ void TestSrEngine::arguments()
     QFETCH(qint64, inMs);
     QFETCH(qint64, outMs);
     QFETCH(QString, scale);
-    QFETCH(QString, from);
+    QFETCH(QStringList, start);
     QFETCH(QString, to);
     QFETCH(QStringList, length);
 
@@ -216,32 +221,17 @@ void TestSrEngine::arguments()
              QStringList({"-s", scale, "-f", "png"}));
 
     QCOMPARE(SR_ESRGAN_ncnn_Strategy::cutArguments(video, "/in", "30000/1001"),
-             QStringList({"-ss", from, "-to", to, "-i", "/media/clip.mov", "-qscale:v", "1",
-                          "-qmin", "1", "-qmax", "1", "-fps_mode", "cfr", "-r", "30000/1001"}) +
+             start +
+                 QStringList({"-to", to, "-i", "/media/clip.mov", "-qscale:v", "1", "-qmin", "1",
+                              "-qmax", "1", "-fps_mode", "cfr", "-r", "30000/1001"}) +
                  length + QStringList{"/in/frame%08d.jpg"});
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", "30000/1001", "aac",
-                                                          "/result/name.mp4"),
-             QStringList({"-framerate",
-                          "30000/1001",
-                          "-i",
-                          "/out/frame%08d.jpg",
-                          "-ss",
-                          from,
-                          "-to",
-                          to,
-                          "-i",
-                          "/media/clip.mov",
-                          "-map",
-                          "0:v:0",
-                          "-map",
-                          "1:a:0?",
-                          "-c:a",
-                          "copy",
-                          "-vf",
-                          "pad=ceil(iw/2)*2:ceil(ih/2)*2",
-                          "-pix_fmt",
-                          "yuv420p",
-                          "/result/name.mp4"}));
+    QCOMPARE(
+        SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", "30000/1001", "aac",
+                                                     "/result/name.mp4"),
+        QStringList({"-framerate", "30000/1001", "-i", "/out/frame%08d.jpg"}) + start +
+            QStringList({"-to", to, "-i", "/media/clip.mov", "-map", "0:v:0", "-map", "1:a:0?",
+                         "-c:a", "copy", "-c:v", "libx264", "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2",
+                         "-pix_fmt", "yuv420p", "/result/name.mp4"}));
 }
 
 void TestSrEngine::frameRateText_data()
@@ -377,14 +367,64 @@ void TestSrEngine::imageResult()
     // can reach the engine in one piece, whose first report ("0.00%") is the one that counts.
     QVERIFY2(task.getProgress() >= 0.0 && task.getProgress() <= 0.8,
              qPrintable(QString::number(task.getProgress())));
-    // The copy kept the input's name and holds PNG data.
-    QVERIFY2(log().contains(QString("input %1 png").arg(inputName)), qPrintable(log().join('|')));
+    // The upscaler read a PNG copy under a name of its own.
+    QVERIFY2(log().contains("input picture.png png"), qPrintable(log().join('|')));
     for (const QString &name : taken) {
         QFile file(QDir(m_out).filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("kept"));
     }
     QCOMPARE(outputs().size(), taken.size() + 1);
+    QVERIFY(engineFoldersGone());
+}
+
+// Whatever the picture's format or name, the upscaler gets a copy it reads; a picture of several
+// frames or pages gives its first one. The stand-in skips the names and contents the real
+// upscaler skips.
+void TestSrEngine::pictureFormats_data()
+{
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("multi-page TIFF") << "pages.tiff";
+    QTest::newRow("animated GIF") << "anim.gif";
+    QTest::newRow("PNG named only .png") << ".png";
+    QTest::newRow("BMP") << "photo.bmp";
+    QTest::newRow("WebP") << "photo.webp";
+}
+
+void TestSrEngine::pictureFormats()
+{
+    QFETCH(QString, fileName);
+
+    // Red first, then blue: the result must be red.
+    const QSize size(20, 10);
+    const QString input = QDir(m_work).filePath(fileName);
+    if (fileName.endsWith(".tiff")) {
+        QVERIFY(!TestFixtures::makeTiff(m_work, fileName, size, {qRgb(255, 0, 0), qRgb(0, 0, 255)})
+                     .isEmpty());
+    } else {
+        const QString colour = QString("color=c=%1:s=20x10:r=5:d=0.4");
+        const QString made = QDir(m_work).filePath("made." + QFileInfo(fileName).suffix());
+        QVERIFY(TestFixtures::runFfmpeg({"-f", "lavfi", "-i", colour.arg("red"), "-f", "lavfi",
+                                         "-i", colour.arg("blue"), "-filter_complex",
+                                         "[0:v][1:v]concat=n=2:v=1", "-frames:v",
+                                         fileName.endsWith(".gif") ? "4" : "1", made}));
+        QVERIFY(QFile::rename(made, input));
+    }
+    QImageReader frames(input);
+    QVERIFY2(frames.imageCount() != 1 || !fileName.endsWith(".gif"), "the GIF is not animated");
+
+    SR_Task task = makeTask(TaskMediaType::Image, input, "png");
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString result = QDir(m_out).filePath("name.png");
+    QCOMPARE(task.getOutFiles(), std::vector<std::string>{result.toStdString()});
+    const QImage enlarged(result);
+    QCOMPARE(enlarged.size(), size * 4);
+    const QColor centre = enlarged.pixelColor(40, 20);
+    QVERIFY2(centre.red() > 200 && centre.green() < 60 && centre.blue() < 60,
+             qPrintable(centre.name()));
     QVERIFY(engineFoldersGone());
 }
 
@@ -871,6 +911,102 @@ void TestSrEngine::soundForContainer()
     const QString description = TestFixtures::describeMedia(QDir(m_out).filePath("name." + suffix));
     const QString sound = streamLine(description, "Audio");
     QVERIFY2(sound.contains("Audio: " + resultCodec), qPrintable(description));
+}
+
+// Each extension the output table offers takes a picture enlarged four times from 1100x620
+// (MPEG-1 video, ffmpeg's choice for .mpg, stops at 4095), from a source of its own kind with
+// the sound ffmpeg puts there.
+void TestSrEngine::everyVideoExtension_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("codec");
+
+    const QList<QPair<QString, QString>> rows{
+        {"mpg", "mpeg2video"}, {"mpeg", "mpeg2video"}, {"vob", "mpeg2video"}, {"mp4", "h264"},
+        {"m4v", "h264"},       {"mov", "h264"},        {"mkv", "h264"},       {"nut", "h264"},
+        {"ts", "h264"},        {"m2ts", "h264"},       {"mts", "h264"},       {"avi", "mpeg4"},
+        {"webm", "vp9"},       {"flv", "flv1"},        {"wmv", "msmpeg4v3"},  {"asf", "msmpeg4v3"},
+        {"ogg", "theora"},     {"ogv", "theora"}};
+    for (const auto &row : rows)
+        QTest::newRow(qPrintable(row.first)) << row.first << row.second;
+}
+
+void TestSrEngine::everyVideoExtension()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, codec);
+
+    const QString input = QDir(m_work).filePath("source." + suffix);
+    QStringList args{"-f", "lavfi", "-i", "testsrc2=size=1100x620:rate=25:duration=0.2",
+                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=0.2"};
+    if (suffix == "vob")
+        args << "-f"
+             << "vob";
+    QVERIFY(TestFixtures::runFfmpeg(args << input));
+    SR_Task task = makeTask(TaskMediaType::Video, input, suffix);
+    task.outTimeMs = 80; // two frames
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString description = TestFixtures::describeMedia(QDir(m_out).filePath("name." + suffix));
+    const QString video = streamLine(description, "Video");
+    QVERIFY2(video.contains("Video: " + codec) && video.contains(" 4400x2480"),
+             qPrintable(description));
+    QVERIFY2(!streamLine(description, "Audio").isEmpty(), qPrintable(description));
+}
+
+void TestSrEngine::frameRateForContainer_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("mpg keeps an MPEG rate") << "mpg"
+                                            << "30000/1001"
+                                            << "30000/1001";
+    QTest::newRow("MPEG keeps 25") << "MPEG"
+                                   << "25"
+                                   << "25";
+    QTest::newRow("vob takes the nearest MPEG rate") << "vob"
+                                                     << "12.5"
+                                                     << "24000/1001";
+    QTest::newRow("mpg above 60") << "mpg"
+                                  << "120"
+                                  << "60";
+    QTest::newRow("mp4 keeps any rate") << "mp4"
+                                        << "12.5"
+                                        << "12.5";
+    QTest::newRow("ts keeps any rate") << "ts"
+                                       << "1000/33"
+                                       << "1000/33";
+}
+
+void TestSrEngine::frameRateForContainer()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, rate);
+    QFETCH(QString, kept);
+    QCOMPARE(SR_VideoOutput::frameRateFor(suffix, rate), kept);
+}
+
+// A picture the container's encoder cannot take is refused once the frames are cut, before the
+// upscaler runs.
+void TestSrEngine::pictureTooLargeForContainer()
+{
+    const QString input = QDir(m_work).filePath("wide.avi");
+    QVERIFY(TestFixtures::runFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=size=2100x1200:rate=10:duration=0.2", input}));
+    SR_Task task = makeTask(TaskMediaType::Video, input, "avi");
+    task.outTimeMs = 100;
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Error));
+    QCOMPARE(QString::fromStdString(task.getOutInfo()),
+             QString("错误!最后处理失败, 放大后的画面 8400x4800 超出了 .avi "
+                     "文件能写入的最大尺寸 8191x8191"));
+    QVERIFY(!upscalerRan());
+    QVERIFY(outputs().isEmpty());
+    QVERIFY(engineFoldersGone());
 }
 
 void TestSrEngine::blankResult_data()

@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +21,7 @@ private slots:
     void init();
     void verifyModel_data();
     void verifyModel();
+    void image_data();
     void image();
     void threeFrameVideo();
     void variableFrameRate();
@@ -109,10 +110,26 @@ void TestSrRealUpscaler::verifyModel()
     QCOMPARE(engine.verifyModel(models, model), usable);
 }
 
+void TestSrRealUpscaler::image_data()
+{
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("JPEG") << "photo.jpg";
+    // The upscaler itself skips .tiff names and cannot read TIFF content.
+    QTest::newRow("multi-page TIFF") << "pages.tiff";
+}
+
 void TestSrRealUpscaler::image()
 {
+    QFETCH(QString, fileName);
+
     QTemporaryDir out;
-    const QString input = TestFixtures::makeImage(m_root.path(), "photo.jpg", 16, 12);
+    const bool tiff = fileName.endsWith(".tiff");
+    // A red page, then a blue one: the first one is upscaled. (The model turns a fully
+    // saturated red white.)
+    const QString input = tiff ? TestFixtures::makeTiff(m_root.path(), fileName, QSize(16, 12),
+                                                        {qRgb(192, 48, 32), qRgb(32, 64, 192)})
+                               : TestFixtures::makeImage(m_root.path(), fileName, 16, 12);
     QVERIFY(!input.isEmpty());
     SR_Task task = makeTask(TaskMediaType::Image, input, "png");
     task.outDir = out.path().toStdString();
@@ -121,8 +138,14 @@ void TestSrRealUpscaler::image()
     QCOMPARE(task.getState(), int(TaskState::Finished));
     const QString result = out.filePath("name.png");
     QCOMPARE(task.getOutFiles(), std::vector<std::string>{result.toStdString()});
-    QImageReader reader(result);
-    QCOMPARE(reader.size(), QSize(64, 48));
+    const QImage enlarged(result);
+    QCOMPARE(enlarged.size(), QSize(64, 48));
+    if (tiff) {
+        const QColor centre = enlarged.pixelColor(32, 24);
+        QVERIFY2(qAbs(centre.red() - 192) < 40 && qAbs(centre.green() - 48) < 40 &&
+                     qAbs(centre.blue() - 32) < 40,
+                 qPrintable(centre.name()));
+    }
 }
 
 void TestSrRealUpscaler::threeFrameVideo()

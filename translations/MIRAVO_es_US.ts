@@ -483,6 +483,17 @@ No need to load load...</translation>
         <source>需要去设置模型文件路径,然后重新添加文件.</source>
         <translation>You need to set the model file path, and then add the file again.</translation>
     </message>
+    <message>
+        <source>错误!无法写出视频</source>
+        <translation>Error! The video cannot be written</translation>
+    </message>
+</context>
+<context>
+    <name>SR_VideoOutput</name>
+    <message>
+        <source>放大后的画面 %1x%2 超出了 .%3 文件能写入的最大尺寸 %4x%4</source>
+        <translation>the upscaled picture, %1x%2, is larger than a .%3 file can hold (%4x%4 at most)</translation>
+    </message>
 </context>
 <context>
     <name>TaskWorker</name>

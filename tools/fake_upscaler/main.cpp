@@ -4,11 +4,14 @@
 //
 // It exits with 2 unless <m>/<n>.param and <m>/<n>.bin exist. A .param that is not empty and
 // does not start with "7767517" (the real format's magic) is garbage: like the real tool, it
-// then exits 0 and writes all-black pictures. Inputs are read by content, in name order; each
-// is written as <stem>.<f> into the output folder (the stem is the name up to its last dot, or
-// the whole name), PNG with light compression so that large results stay cheap. For every file it
-// prints "0.00%", "25.00%", "50.00%", "75.00%" and "100.00%" on standard error, one flushed write
-// each.
+// then exits 0 and writes all-black pictures. Like the real tool, it takes from a folder only
+// names ending in .png, .jpg, .jpeg, .webp or .bmp (any case) with something before that dot,
+// and skips the rest without a word. It reads inputs by content, in name order, and only PNG,
+// JPEG and WebP: any other content (BMP, TIFF, GIF, ...) gets "Couldn't read the image" on
+// standard error and no result, and the run goes on and still exits 0. Each result is written
+// as <stem>.<f> into the output folder (the stem is the name up to its last dot), PNG with light
+// compression so that large results stay cheap. For every file read it prints "0.00%",
+// "25.00%", "50.00%", "75.00%" and "100.00%" on standard error, one flushed write each.
 //
 // Environment knobs:
 //   MIRAVO_FAKE_UPSCALER_DELAY_MS   wait this long before each report
@@ -107,6 +110,14 @@ QString stemOf(const QString &fileName)
     return dot < 0 ? fileName : fileName.left(dot);
 }
 
+// The real tool's rule for the files of an input folder.
+bool takenFromFolder(const QString &fileName)
+{
+    static const QStringList suffixes{"png", "jpg", "jpeg", "webp", "bmp"};
+    const qsizetype dot = fileName.lastIndexOf('.');
+    return dot > 0 && suffixes.contains(fileName.mid(dot + 1).toLower());
+}
+
 bool parseOptions(const QStringList &args, Options &options)
 {
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -131,17 +142,20 @@ bool parseOptions(const QStringList &args, Options &options)
     return !options.input.isEmpty() && !options.output.isEmpty() && options.scale > 0;
 }
 
+// False when the result could not be written; an input it cannot read is skipped.
 bool upscale(const QString &from, const QString &to, const Options &options, Reporter &reporter)
 {
-    reporter.report(0);
+    static const QList<QByteArray> readable{"png", "jpeg", "webp"};
     QImageReader reader(from);
     reader.setDecideFormatFromContent(true);
     logLine(QString("input %1 %2").arg(QFileInfo(from).fileName(), QString(reader.format())));
-    const QImage image = reader.read();
+    const QImage image = readable.contains(reader.format()) ? reader.read() : QImage();
     if (image.isNull()) {
-        fprintf(stderr, "decode %s failed\n", qPrintable(from));
-        return false;
+        reporter.flush();
+        fprintf(stderr, "Error: Couldn't read the image '%s'!\n", qPrintable(from));
+        return true;
     }
+    reporter.report(0);
     for (int step = 1; step <= 3; ++step)
         reporter.report(25.0 * step);
     QImage big =
@@ -194,11 +208,15 @@ int main(int argc, char *argv[])
     const QFileInfo input(options.input);
     if (input.isDir()) {
         QDir(options.output).mkpath(".");
-        const QFileInfoList files = QDir(options.input).entryInfoList(QDir::Files, QDir::Name);
-        for (const QFileInfo &file : files)
+        const QFileInfoList files =
+            QDir(options.input).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QFileInfo &file : files) {
+            if (!takenFromFolder(file.fileName()))
+                continue;
             jobs.append(
                 {file.filePath(),
                  QDir(options.output).filePath(stemOf(file.fileName()) + "." + options.format)});
+        }
     } else {
         jobs.append({options.input, options.output});
     }
