@@ -47,14 +47,42 @@ QString seconds(int64_t ms)
     return QString::number(double(ms) / 1000.0, 'f', 3);
 }
 
-// Without a seek from the start: ffmpeg's seek to 0 in an FLV file finds no frames, or none of
-// its sound. With no -ss ffmpeg reads from the file's start, on the same time line.
-QStringList rangeArguments(const SR_Task &task)
+// Decimal seconds to the microsecond, without trailing zeros.
+QString secondsText(double value)
 {
-    QStringList args;
+    QString text = QString::number(double(std::llround(value * 1e6)) / 1e6, 'f', 6);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text;
+}
+
+// Where the range's start lies on the time line ffmpeg gives the source. After a seek to a start
+// above 0 it is 0. From the file's start there is no seek (ffmpeg's seek to 0 in an FLV file
+// finds no frames, or none of its sound), and the source gets an input offset instead: without
+// one, ffmpeg counts an MPEG-TS or MPEG-PS from the first packet of the streams it reads, which
+// puts a picture or a sound that starts late early by its delay. With an offset it keeps the
+// file's own start. The offset is a whole number of frames near a second, so that the frames'
+// own time line takes it exactly.
+double startShift(const SR_Task &task, const QString &frameRate)
+{
     if (task.inTimeMs > 0)
-        args << "-ss" << seconds(task.inTimeMs);
-    return args << "-to" << seconds(task.outTimeMs);
+        return 0;
+    const double rate = SR_ESRGAN_ncnn_Strategy::frameRateValue(frameRate);
+    if (rate <= 0)
+        return 1;
+    return double(std::max<qint64>(1, std::llround(rate))) / rate;
+}
+
+// The source's range: a seek to the start, or from the file's start the offset above. The end
+// stays in file time on that time line.
+QStringList sourceRange(const SR_Task &task, double shift)
+{
+    if (shift <= 0)
+        return {"-ss", seconds(task.inTimeMs), "-to", seconds(task.outTimeMs)};
+    return {"-itsoffset", secondsText(shift), "-to",
+            secondsText(double(task.outTimeMs) / 1000.0 + shift)};
 }
 
 int fileCountIn(const QString &path)
@@ -248,10 +276,14 @@ QStringList SR_ESRGAN_ncnn_Strategy::cutArguments(const SR_Task &task, const QSt
 {
     // A constant rate (frames duplicated or dropped as needed) that the reassembly repeats:
     // a variable-rate source keeps the length of its range and so its sync with the sound.
-    QStringList args = rangeArguments(task);
+    // The frames carry no time, so the rate starts at the range's start: a picture that starts
+    // later begins with copies of its first frame.
+    const double shift = startShift(task, frameRate);
+    QStringList args = sourceRange(task, shift);
     args += QStringList{"-i", QString::fromStdString(task.url)};
     args += QStringList{"-qscale:v", "1", "-qmin", "1", "-qmax", "1"};
-    args += QStringList{"-fps_mode", "cfr", "-r", frameRate};
+    args += QStringList{"-vf", QString("fps=%1:start_time=%2").arg(frameRate, secondsText(shift)),
+                        "-fps_mode", "passthrough"};
     // As many frames as the range holds at that rate, to the nearest: without a count ffmpeg
     // pads the end with copies of the last frame.
     const double rate = frameRateValue(frameRate);
@@ -323,13 +355,27 @@ QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
     // The frames play at the rate they were cut at, so the video keeps the range's length and
     // its sound. The audio map is optional: a source without sound gives a silent video.
     // yuv420p needs even sizes, and an x3 model can give odd ones.
-    QStringList args{"-framerate", frameRate, "-i", framesPath + "/frame%08d.jpg"};
-    args << rangeArguments(task) << "-i" << QString::fromStdString(task.url);
+    const double shift = startShift(task, frameRate);
+    QStringList args;
+    // From the file's start, the frames take the source's offset and the output removes it.
+    if (shift > 0)
+        args << "-itsoffset" << secondsText(shift);
+    args << "-framerate" << frameRate << "-i" << framesPath + "/frame%08d.jpg";
+    args << sourceRange(task, shift) << "-i" << QString::fromStdString(task.url);
     const QString suffix = QString::fromStdString(task.outSuffix);
-    args += QStringList{"-map",   "0:v:0", "-map",
-                        "1:a:0?", "-c:a",  audioCodecFor(sourceAudioCodec, suffix)};
+    args += QStringList{"-map", "0:v:0", "-map", "1:a:0?"};
+    args += QStringList{"-c:a", audioCodecFor(sourceAudioCodec, suffix)};
+    // A copied sound would otherwise start at the packet the seek found, before the range.
+    args += QStringList{"-copypriorss", "0"};
     args += SR_VideoOutput::videoArguments(suffix);
-    args += QStringList{"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p", finalPath};
+    args += QStringList{"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p"};
+    if (shift > 0)
+        args << "-ss" << secondsText(shift);
+    // The output's own length: without a seek, the input's end counts a decoded sound from its
+    // first sample, so a sound that starts late would run past the range.
+    if (task.outTimeMs > task.inTimeMs)
+        args << "-t" << seconds(task.outTimeMs - task.inTimeMs);
+    args << finalPath;
     return args;
 }
 

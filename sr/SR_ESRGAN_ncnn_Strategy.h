@@ -46,6 +46,8 @@ public:
     // Command lines: the upscaler over inPath into outPath, the cut of the range into JPEG
     // frames at a constant frameRate, and the reassembly of the enlarged frames at that same
     // rate with the source's sound (sourceAudioCodec as ffmpeg names it, empty when unknown).
+    // Both read the source on its file's own time line: the first frame stands for the range's
+    // start, and the sound keeps its place against it.
     static QStringList upscalerArguments(const SR_Task &task, const QString &inPath,
                                          const QString &outPath);
     static QStringList cutArguments(const SR_Task &task, const QString &inPath,

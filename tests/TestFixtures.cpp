@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 bool runTool(const QString &program, const QStringList &arguments)
 {
@@ -217,6 +219,86 @@ QString TestFixtures::syncProblem(const QString &path, double rangeSeconds)
     if (qAbs(video - sound) <= 0.1 && qAbs(video - rangeSeconds) <= 0.1)
         return {};
     return QString("video %1 s, sound %2 s, range %3 s").arg(video).arg(sound).arg(rangeSeconds);
+}
+
+QString TestFixtures::makeMarkedVideo(const QString &dir, const QString &fileName,
+                                      double pictureDelay, double soundDelay,
+                                      const QStringList &encoding, double seconds,
+                                      double markSeconds)
+{
+    const QString path = QDir(dir).filePath(fileName);
+    const auto text = [](double value) { return QString::number(value, 'f', 3); };
+    // The sources count from their own start; the input offsets move them into the file.
+    const QString flashAt = text(markSeconds - pictureDelay);
+    const QString picture = QString("color=black:size=64x36:rate=25:duration=%1,"
+                                    "drawbox=color=white:t=fill:enable='between(t,%2,%2+0.039)'")
+                                .arg(text(seconds - pictureDelay), flashAt);
+    const QString beepAt = text(markSeconds - soundDelay);
+    const QString channel = QString("if(between(t,%1,%1+0.05),0.8*sin(2*PI*1000*t),0)").arg(beepAt);
+    const QString sound =
+        QString("aevalsrc='%1|%1':s=44100:d=%2").arg(channel, text(seconds - soundDelay));
+    // Frames keep their times: a constant-rate muxer would pad a late picture's start.
+    const bool ok = runFfmpeg(QStringList{"-itsoffset", text(pictureDelay), "-f", "lavfi", "-i",
+                                          picture, "-itsoffset", text(soundDelay), "-f", "lavfi",
+                                          "-i", sound, "-fps_mode", "vfr"} +
+                              encoding + QStringList{path});
+    return ok ? path : QString();
+}
+
+TestFixtures::Marks TestFixtures::findMarks(const QString &path)
+{
+    // Both streams in one run, on the file's own time stamps; the sound in 5 ms pieces.
+    constexpr int piece = 220;
+    QProcess ffmpeg;
+    ffmpeg.start(ffmpegPath(),
+                 {"-hide_banner", "-nostdin", "-copyts", "-i", path, "-map", "0:v:0", "-vf",
+                  "showinfo", "-f", "null", "-", "-map", "0:a:0", "-af",
+                  QString("aresample=44100,asetnsamples=n=%1,astats=metadata=1:reset=1,"
+                          "ametadata=print:key=lavfi.astats.Overall.Peak_level")
+                      .arg(piece),
+                  "-f", "null", "-"});
+    ffmpeg.waitForFinished(-1);
+    static const QRegularExpression frameLine(
+        "Parsed_showinfo.*\\bpts_time:\\s*(-?[\\d.]+).*\\bmean:\\[(\\d+)");
+    static const QRegularExpression pieceLine("Parsed_ametadata.*\\bpts_time:\\s*(-?[\\d.]+)");
+    static const QRegularExpression peakLine("Peak_level=(\\S+)");
+    QList<double> frames;
+    double firstPiece = -1;
+    double lastPiece = -1;
+    double pieceTime = -1;
+    Marks marks;
+    double flash = -1;
+    double beep = -1;
+    const QStringList lines = QString::fromUtf8(ffmpeg.readAllStandardError()).split('\n');
+    for (const QString &line : lines) {
+        if (const auto match = frameLine.match(line); match.hasMatch()) {
+            frames << match.captured(1).toDouble();
+            if (flash < 0 && match.captured(2).toInt() > 128)
+                flash = frames.last();
+        } else if (const auto match = pieceLine.match(line); match.hasMatch()) {
+            pieceTime = match.captured(1).toDouble();
+        } else if (const auto match = peakLine.match(line); match.hasMatch() && pieceTime > -1) {
+            if (firstPiece < 0)
+                firstPiece = pieceTime;
+            lastPiece = pieceTime;
+            bool number = false;
+            const double peak = match.captured(1).toDouble(&number);
+            if (beep < 0 && number && peak > -20)
+                beep = pieceTime;
+            pieceTime = -1;
+        }
+    }
+    if (frames.size() < 2 || firstPiece < 0)
+        return marks;
+    const double start = std::min(frames.first(), firstPiece);
+    const double frameLength = frames.last() - frames.at(frames.size() - 2);
+    marks.pictureEnd = frames.last() + frameLength - start;
+    marks.soundEnd = lastPiece + piece / 44100.0 - start;
+    if (flash >= 0)
+        marks.flash = flash - start;
+    if (beep >= 0)
+        marks.beep = beep - start;
+    return marks;
 }
 
 QString TestFixtures::makeImage(const QString &dir, const QString &fileName, int width, int height)

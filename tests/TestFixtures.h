@@ -41,6 +41,23 @@ public:
     // Empty when the file's video and sound both last rangeSeconds, give or take 0.1 s; else
     // the figures.
     static QString syncProblem(const QString &path, double rangeSeconds);
+    // A video of a black 64x36 picture at 25 fps with one white frame, and of silence with one
+    // 50 ms beep at 1 kHz, both at markSeconds of file time. The picture starts pictureDelay
+    // seconds into the file and the sound soundDelay seconds; both end at seconds. encoding
+    // holds the output options (codecs, format). Empty when ffmpeg failed.
+    static QString makeMarkedVideo(const QString &dir, const QString &fileName, double pictureDelay,
+                                   double soundDelay, const QStringList &encoding,
+                                   double seconds = 4.0, double markSeconds = 1.6);
+    // Where such a video's white frame and beep lie and where its picture and its sound end, in
+    // seconds from the file's start (where its earlier stream starts); -1 for what is missing.
+    struct Marks
+    {
+        double flash = -1;
+        double beep = -1;
+        double pictureEnd = -1;
+        double soundEnd = -1;
+    };
+    static Marks findMarks(const QString &path);
     // A picture of a test pattern; the format follows the file name's suffix.
     static QString makeImage(const QString &dir, const QString &fileName, int width, int height);
     // An uncompressed TIFF with one page of one colour per entry of pages.

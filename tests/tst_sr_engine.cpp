@@ -53,6 +53,8 @@ private slots:
     void orientation();
     void variableFrameRate_data();
     void variableFrameRate();
+    void pictureAndSoundInStep_data();
+    void pictureAndSoundInStep();
     void soundForContainer_data();
     void soundForContainer();
     void everyVideoExtension_data();
@@ -181,21 +183,38 @@ void TestSrEngine::arguments_data()
     QTest::addColumn<QString>("model");
     QTest::addColumn<qint64>("inMs");
     QTest::addColumn<qint64>("outMs");
+    QTest::addColumn<QString>("rate");
     QTest::addColumn<QString>("scale");
-    QTest::addColumn<QStringList>("start"); // a range from 0 seeks nowhere
-    QTest::addColumn<QString>("to");
-    QTest::addColumn<QStringList>("length");
+    QTest::addColumn<QStringList>("source");      // the source's range options
+    QTest::addColumn<QString>("firstFrame");      // where the cut's rate starts
+    QTest::addColumn<QStringList>("length");      // the cut's frame count
+    QTest::addColumn<QStringList>("frames");      // the frames' input options
+    QTest::addColumn<QStringList>("outputRange"); // the output's range options
 
     QTest::newRow("x3 model, 1.5 to 4 s")
-        << "realesr-animevideov3-x3" << qint64(1500) << qint64(4000) << "3"
-        << QStringList{"-ss", "1.500"} << "4.000" << QStringList{"-frames:v", "75"};
-    QTest::newRow("x4plus, from 0") << "realesrgan-x4plus" << qint64(0) << qint64(2500) << "4"
-                                    << QStringList() << "2.500" << QStringList{"-frames:v", "75"};
-    QTest::newRow("x2 model") << "realesr-animevideov3-x2" << qint64(1) << qint64(999) << "2"
-                              << QStringList{"-ss", "0.001"} << "0.999"
-                              << QStringList{"-frames:v", "30"};
-    QTest::newRow("unknown model, empty range") << "my-own-model" << qint64(0) << qint64(0) << "4"
-                                                << QStringList() << "0.000" << QStringList();
+        << "realesr-animevideov3-x3" << qint64(1500) << qint64(4000) << "30000/1001"
+        << "3" << QStringList{"-ss", "1.500", "-to", "4.000"} << "0"
+        << QStringList{"-frames:v", "75"} << QStringList() << QStringList{"-t", "2.500"};
+    // From the file's start: no seek, an input offset of 30 frames on both inputs, taken off
+    // by the output.
+    QTest::newRow("x4plus, from 0")
+        << "realesrgan-x4plus" << qint64(0) << qint64(2500) << "30000/1001"
+        << "4" << QStringList{"-itsoffset", "1.001", "-to", "3.501"} << "1.001"
+        << QStringList{"-frames:v", "75"} << QStringList{"-itsoffset", "1.001"}
+        << QStringList{"-ss", "1.001", "-t", "2.500"};
+    QTest::newRow("from 0 at 12.5 fps: 13 frames")
+        << "realesrgan-x4plus" << qint64(0) << qint64(2000) << "12.5"
+        << "4" << QStringList{"-itsoffset", "1.04", "-to", "3.04"} << "1.04"
+        << QStringList{"-frames:v", "25"} << QStringList{"-itsoffset", "1.04"}
+        << QStringList{"-ss", "1.04", "-t", "2.000"};
+    QTest::newRow("x2 model") << "realesr-animevideov3-x2" << qint64(1) << qint64(999) << "25"
+                              << "2" << QStringList{"-ss", "0.001", "-to", "0.999"} << "0"
+                              << QStringList{"-frames:v", "25"} << QStringList()
+                              << QStringList{"-t", "0.998"};
+    QTest::newRow("unknown model, empty range")
+        << "my-own-model" << qint64(0) << qint64(0) << "25"
+        << "4" << QStringList{"-itsoffset", "1", "-to", "1"} << "1" << QStringList()
+        << QStringList{"-itsoffset", "1"} << QStringList{"-ss", "1"};
 }
 
 void TestSrEngine::arguments()
@@ -203,10 +222,13 @@ void TestSrEngine::arguments()
     QFETCH(QString, model);
     QFETCH(qint64, inMs);
     QFETCH(qint64, outMs);
+    QFETCH(QString, rate);
     QFETCH(QString, scale);
-    QFETCH(QStringList, start);
-    QFETCH(QString, to);
+    QFETCH(QStringList, source);
+    QFETCH(QString, firstFrame);
     QFETCH(QStringList, length);
+    QFETCH(QStringList, frames);
+    QFETCH(QStringList, outputRange);
 
     SR_Task video = makeTask(TaskMediaType::Video, "/media/clip.mov", "mp4");
     video.modelName = model;
@@ -220,18 +242,19 @@ void TestSrEngine::arguments()
     QCOMPARE(SR_ESRGAN_ncnn_Strategy::upscalerArguments(image, "/in", "/out").mid(8),
              QStringList({"-s", scale, "-f", "png"}));
 
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::cutArguments(video, "/in", "30000/1001"),
-             start +
-                 QStringList({"-to", to, "-i", "/media/clip.mov", "-qscale:v", "1", "-qmin", "1",
-                              "-qmax", "1", "-fps_mode", "cfr", "-r", "30000/1001"}) +
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::cutArguments(video, "/in", rate),
+             source +
+                 QStringList({"-i", "/media/clip.mov", "-qscale:v", "1", "-qmin", "1", "-qmax", "1",
+                              "-vf", "fps=" + rate + ":start_time=" + firstFrame, "-fps_mode",
+                              "passthrough"}) +
                  length + QStringList{"/in/frame%08d.jpg"});
-    QCOMPARE(
-        SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", "30000/1001", "aac",
-                                                     "/result/name.mp4"),
-        QStringList({"-framerate", "30000/1001", "-i", "/out/frame%08d.jpg"}) + start +
-            QStringList({"-to", to, "-i", "/media/clip.mov", "-map", "0:v:0", "-map", "1:a:0?",
-                         "-c:a", "copy", "-c:v", "libx264", "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2",
-                         "-pix_fmt", "yuv420p", "/result/name.mp4"}));
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", rate, "aac",
+                                                          "/result/name.mp4"),
+             frames + QStringList({"-framerate", rate, "-i", "/out/frame%08d.jpg"}) + source +
+                 QStringList({"-i", "/media/clip.mov", "-map", "0:v:0", "-map", "1:a:0?", "-c:a",
+                              "copy", "-copypriorss", "0", "-c:v", "libx264", "-vf",
+                              "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p"}) +
+                 outputRange + QStringList{"/result/name.mp4"});
 }
 
 void TestSrEngine::frameRateText_data()
@@ -861,6 +884,82 @@ void TestSrEngine::variableFrameRate()
     const QString result = QDir(m_out).filePath("name.mp4");
     const QString problem = TestFixtures::syncProblem(result, double(outMs - inMs) / 1000.0);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TestSrEngine::pictureAndSoundInStep_data()
+{
+    QTest::addColumn<QString>("sourceName");
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<double>("pictureDelay");
+    QTest::addColumn<double>("soundDelay");
+    QTest::addColumn<qint64>("inMs");
+    QTest::addColumn<qint64>("outMs");
+    QTest::addColumn<QString>("suffix");
+
+    const QStringList ts{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"};
+    const QStringList ps{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"};
+    const QStringList mkv{"-c:v", "libx264", "-c:a", "aac"};
+    const QStringList pcm{"-c:v", "libx264", "-c:a", "pcm_s16le"};
+    const QStringList flv{"-c:v", "flv", "-c:a", "libmp3lame"};
+    // Recordings: the first picture comes after the sound, or the sound after the picture.
+    QTest::newRow("ts, picture late, from 0")
+        << "in.ts" << ts << 0.32 << 0.0 << qint64(0) << qint64(3500) << "ts";
+    QTest::newRow("ts, sound late, from 0")
+        << "in.ts" << ts << 0.0 << 0.48 << qint64(0) << qint64(3500) << "ts";
+    QTest::newRow("ts, sound late, from 1 s")
+        << "in.ts" << ts << 0.0 << 0.48 << qint64(1000) << qint64(3500) << "ts";
+    // The copied sound starts at the range, not at the packet the seek finds before it.
+    QTest::newRow("ts, picture late, 0.5 to 4.005 s")
+        << "in.ts" << ts << 0.32 << 0.0 << qint64(500) << qint64(4005) << "ts";
+    QTest::newRow("mpeg-ps, picture late, from 0")
+        << "in.mpg" << ps << 0.32 << 0.0 << qint64(0) << qint64(3500) << "mpg";
+    QTest::newRow("mkv, picture late, from 1 s")
+        << "in.mkv" << mkv << 0.32 << 0.0 << qint64(1000) << qint64(3500) << "mkv";
+    // An encoded sound that starts late ends with the range, not its own length after.
+    QTest::newRow("mkv to mp4, encoded sound late, from 0")
+        << "in.mkv" << pcm << 0.0 << 0.48 << qint64(0) << qint64(3000) << "mp4";
+    QTest::newRow("mp4, picture late, from 0")
+        << "in.mp4" << mkv << 0.32 << 0.0 << qint64(0) << qint64(3500) << "mp4";
+    QTest::newRow("flv, picture late, from 0")
+        << "in.flv" << flv << 0.32 << 0.0 << qint64(0) << qint64(3500) << "flv";
+}
+
+// A white frame and a beep at the same file time stay together in the result, at their time
+// in the range, and picture and sound both last the range, whichever stream starts first.
+void TestSrEngine::pictureAndSoundInStep()
+{
+    QFETCH(QString, sourceName);
+    QFETCH(QStringList, encoding);
+    QFETCH(double, pictureDelay);
+    QFETCH(double, soundDelay);
+    QFETCH(qint64, inMs);
+    QFETCH(qint64, outMs);
+    QFETCH(QString, suffix);
+
+    constexpr double mark = 1.6;
+    constexpr double frame = 0.04;
+    const QString input = TestFixtures::makeMarkedVideo(m_work, sourceName, pictureDelay,
+                                                        soundDelay, encoding, 4.0, mark);
+    QVERIFY(!input.isEmpty());
+    SR_Task task = makeTask(TaskMediaType::Video, input, suffix);
+    task.inTimeMs = inMs;
+    task.outTimeMs = outMs;
+    run(task);
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+
+    const TestFixtures::Marks marks =
+        TestFixtures::findMarks(QDir(m_out).filePath("name." + suffix));
+    const double range = double(outMs - inMs) / 1000.0;
+    const QString figures = QString("flash %1 s, beep %2 s, picture to %3 s, sound to %4 s")
+                                .arg(marks.flash)
+                                .arg(marks.beep)
+                                .arg(marks.pictureEnd)
+                                .arg(marks.soundEnd);
+    QVERIFY2(marks.flash >= 0 && marks.beep >= 0, qPrintable(figures));
+    QVERIFY2(std::abs(marks.flash - marks.beep) <= frame + 1e-3, qPrintable(figures));
+    QVERIFY2(std::abs(marks.flash - (mark - inMs / 1000.0)) <= frame + 1e-3, qPrintable(figures));
+    QVERIFY2(std::abs(marks.pictureEnd - range) <= 0.1, qPrintable(figures));
+    QVERIFY2(std::abs(marks.soundEnd - range) <= 0.1, qPrintable(figures));
 }
 
 void TestSrEngine::soundForContainer_data()
