@@ -577,14 +577,10 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
         if (job.inTimeMs > 0) {
             args << "-ss" << seconds(job.inTimeMs) << "-to" << seconds(job.outTimeMs);
         } else {
-            // From the file's start, ffmpeg counts an MPEG-TS or MPEG-PS from the first picture
-            // when the sound starts before it, which would put the picture early by that lead.
-            // An input offset keeps the file's own start; both inputs get it, and the output
-            // offset takes it off again.
-            args = QStringList{"-itsoffset", "1"} + args;
-            args << "-itsoffset"
-                 << "1"
-                 << "-to" << seconds(job.outTimeMs + 1000);
+            // The picture is read alone: keep the file's start. Both inputs get the offset, and
+            // the output offset takes it off again.
+            args = FFMPEG_Strategy::fileStartOffset("1") + args;
+            args << FFMPEG_Strategy::fileStartOffset("1") << "-to" << seconds(job.outTimeMs + 1000);
         }
         args << "-i" << QString::fromStdString(job.getUrl()) << "-map"
              << "0:a:0"

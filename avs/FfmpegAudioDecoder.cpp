@@ -26,11 +26,8 @@ QStringList FfmpegAudioDecoder::arguments(const QString &path, int64_t first, in
         // rest. Timestamps then count from first, in file time.
         args << "-ss" << QString::number(double(first) / sampleRate, 'f', 6);
     } else {
-        // Without a seek offset ffmpeg counts an MPEG-TS or MPEG-PS from the first timestamp of
-        // the streams it reads, here the sound alone, which loses the sound's delay. Any input
-        // offset keeps the file's own start; the filter takes it off again.
-        args << "-itsoffset"
-             << "1";
+        // The sound is read alone: keep the file's start, and take the offset off in the filter.
+        args << FFMPEG_Strategy::fileStartOffset("1");
         filters.prepend("asetpts=PTS-1/TB,");
     }
     // The slack covers the rounding of both times; decode() keeps exactly the range.

@@ -132,6 +132,11 @@ bool FFMPEG_Strategy::waitChildPainting(QProcess &child, int timeoutMs,
     return waitSlicedPainting(child, timeoutMs, stop, interrupted);
 }
 
+QStringList FFMPEG_Strategy::fileStartOffset(const QString &seconds)
+{
+    return {"-itsoffset", seconds};
+}
+
 QString FFMPEG_Strategy::defaultFfmpegPath()
 {
     const QString overridden = qEnvironmentVariable("MIRAVO_FFMPEG");

@@ -62,6 +62,13 @@ public:
     static bool waitChildPainting(QProcess &child, int timeoutMs, const std::function<bool()> &stop,
                                   bool *interrupted = nullptr);
 
+    // Input options for an input read from its file's start that keep it on the file's own time
+    // line, later by `seconds`. Without an input offset (no -ss, or -ss 0) ffmpeg counts an
+    // MPEG-TS or MPEG-PS from the first packet of the streams it reads, which puts a stream that
+    // starts after the other early by its delay; any offset keeps the file's start. The caller
+    // takes the offset off again (a filter, an output offset or an output seek).
+    static QStringList fileStartOffset(const QString &seconds);
+
     // MIRAVO_FFMPEG when set, else <application folder>/../Resources/ffmpeg.
     static QString defaultFfmpegPath();
 

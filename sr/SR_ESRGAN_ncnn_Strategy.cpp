@@ -60,11 +60,9 @@ QString secondsText(double value)
 
 // Where the range's start lies on the time line ffmpeg gives the source. After a seek to a start
 // above 0 it is 0. From the file's start there is no seek (ffmpeg's seek to 0 in an FLV file
-// finds no frames, or none of its sound), and the source gets an input offset instead: without
-// one, ffmpeg counts an MPEG-TS or MPEG-PS from the first packet of the streams it reads, which
-// puts a picture or a sound that starts late early by its delay. With an offset it keeps the
-// file's own start. The offset is a whole number of frames near a second, so that the frames'
-// own time line takes it exactly.
+// finds no frames, or none of its sound), and the source gets the file-start offset instead
+// (FFMPEG_Strategy::fileStartOffset): a whole number of frames near a second, so that the
+// frames' own time line takes it exactly.
 double startShift(const SR_Task &task, const QString &frameRate)
 {
     if (task.inTimeMs > 0)
@@ -81,8 +79,8 @@ QStringList sourceRange(const SR_Task &task, double shift)
 {
     if (shift <= 0)
         return {"-ss", seconds(task.inTimeMs), "-to", seconds(task.outTimeMs)};
-    return {"-itsoffset", secondsText(shift), "-to",
-            secondsText(double(task.outTimeMs) / 1000.0 + shift)};
+    return FFMPEG_Strategy::fileStartOffset(secondsText(shift)) +
+           QStringList{"-to", secondsText(double(task.outTimeMs) / 1000.0 + shift)};
 }
 
 int fileCountIn(const QString &path)
@@ -359,7 +357,7 @@ QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
     QStringList args;
     // From the file's start, the frames take the source's offset and the output removes it.
     if (shift > 0)
-        args << "-itsoffset" << secondsText(shift);
+        args << FFMPEG_Strategy::fileStartOffset(secondsText(shift));
     args << "-framerate" << frameRate << "-i" << framesPath + "/frame%08d.jpg";
     args << sourceRange(task, shift) << "-i" << QString::fromStdString(task.url);
     const QString suffix = QString::fromStdString(task.outSuffix);
@@ -523,8 +521,8 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
             // A picture the container cannot hold is told now, not after the upscaling.
             const QString first = QDir(inDir->path()).entryList(QDir::Files, QDir::Name).value(0);
             const QSize frame = QImageReader(inDir->filePath(first)).size();
-            const QString problem = SR_VideoOutput::sizeProblem(
-                suffix, SR_VideoOutput::upscaledSize(frame, modelScale(current.modelName)));
+            const QString problem =
+                SR_VideoOutput::sizeProblem(suffix, frame, modelScale(current.modelName));
             if (!problem.isEmpty()) {
                 noteCause(problem);
                 ok = false;

@@ -78,9 +78,8 @@ QString SR_TaskListUI_main::runProblem(const SR_Task &task) const
     if (!problem.isEmpty() || task.mediaType != TaskMediaType::Video || !task.mediaSize.isValid())
         return problem;
     // The engine checks the cut frames again; this tells it before any work.
-    const QString tooLarge = SR_VideoOutput::sizeProblem(
-        QString::fromStdString(task.outSuffix),
-        SR_VideoOutput::upscaledSize(task.mediaSize,
-                                     SR_ESRGAN_ncnn_Strategy::modelScale(task.modelName)));
+    const QString tooLarge =
+        SR_VideoOutput::sizeProblem(QString::fromStdString(task.outSuffix), task.mediaSize,
+                                    SR_ESRGAN_ncnn_Strategy::modelScale(task.modelName));
     return tooLarge.isEmpty() ? QString() : tr("错误!无法写出视频") + ", " + tooLarge;
 }

@@ -75,16 +75,12 @@ QString SR_VideoOutput::frameRateFor(const QString &suffix, const QString &rate)
     return nearest;
 }
 
-QSize SR_VideoOutput::upscaledSize(const QSize &frame, int scale)
+QString SR_VideoOutput::sizeProblem(const QString &suffix, const QSize &frame, int scale)
 {
     const auto even = [](qint64 side) {
         return int(std::min<qint64>((side + 1) / 2 * 2, INT_MAX));
     };
-    return {even(qint64(frame.width()) * scale), even(qint64(frame.height()) * scale)};
-}
-
-QString SR_VideoOutput::sizeProblem(const QString &suffix, const QSize &picture)
-{
+    const QSize picture(even(qint64(frame.width()) * scale), even(qint64(frame.height()) * scale));
     const int limit = maxSide(suffix);
     if (picture.width() <= limit && picture.height() <= limit)
         return {};

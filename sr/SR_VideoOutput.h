@@ -24,9 +24,7 @@ public:
     // The rate to cut and reassemble at, as ffmpeg's rate text: rate itself, or for MPEG
     // program streams, whose encoder keeps only the MPEG rates, the nearest of those.
     static QString frameRateFor(const QString &suffix, const QString &rate);
-    // The picture the reassembly writes: the frame enlarged by scale, padded to even sizes.
-    static QSize upscaledSize(const QSize &frame, int scale);
-    // Empty when a picture of this size can be written with this extension, else the reason
-    // (translated).
-    static QString sizeProblem(const QString &suffix, const QSize &picture);
+    // Empty when the picture the reassembly writes from frames of this size enlarged by scale
+    // (padded to even sizes) can be written with this extension, else the reason (translated).
+    static QString sizeProblem(const QString &suffix, const QSize &frame, int scale);
 };
