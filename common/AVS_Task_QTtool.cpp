@@ -184,12 +184,22 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
         runner.probeTimeoutMs = ffmpegTimeoutMs;
         if (!runner.loadFile_sync(path))
             return false;
+        // A cover picture beside sound is no video: getSize and hasVideoStream pass it over.
         size = runner.getSize();
-        duration = runner.getDuration();
-        if (size.width() < 1 || size.height() < 1 || duration < 1)
+        if (size.width() < 1 || size.height() < 1)
             return false;
-        thumbnail = runner.ThumbnailImage(160, 90);
-        kind = TaskMediaType::Video;
+        if (runner.isStillPicture()) {
+            // A picture the image loader does not read (an RLE or bottom-left TGA, PCX, ...).
+            thumbnail = runner.decodePicture(path, QSize(160, 90), ffmpegTimeoutMs);
+            if (thumbnail.isNull())
+                return false;
+        } else {
+            duration = runner.getDuration();
+            if (duration < 1)
+                return false;
+            thumbnail = runner.ThumbnailImage(160, 90);
+            kind = TaskMediaType::Video;
+        }
     }
 
     fillAccepted(task, path, duration);
