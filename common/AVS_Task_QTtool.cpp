@@ -190,9 +190,10 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
             return false;
         if (runner.isStillPicture()) {
             // A picture the image loader does not read (an RLE or bottom-left TGA, PCX, ...).
-            thumbnail = runner.decodePicture(path, QSize(160, 90), ffmpegTimeoutMs);
-            if (thumbnail.isNull())
+            const QImage small = runner.decodePicture(path, QSize(640, 360), ffmpegTimeoutMs);
+            if (small.isNull())
                 return false;
+            thumbnail = small.scaled(160, 90, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         } else {
             duration = runner.getDuration();
             if (duration < 1)

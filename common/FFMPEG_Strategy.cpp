@@ -325,22 +325,16 @@ bool FFMPEG_Strategy::isStillPicture() const
     return false;
 }
 
-QImage FFMPEG_Strategy::decodePicture(const QString &path, const QSize &fitIn, int timeoutMs)
+QImage FFMPEG_Strategy::decodePicture(const QString &path, const QSize &maxSize, int timeoutMs)
 {
-    QStringList args{"-nostdin", "-v", "error", "-i", path, "-frames:v", "1"};
-    if (fitIn.isValid())
-        args << "-vf"
-             << QString("scale=w=%1:h=%2:force_original_aspect_ratio=decrease:flags=area")
-                    .arg(fitIn.width())
-                    .arg(fitIn.height());
+    const QString fit =
+        QString("scale=w='min(iw,%1)':h='min(ih,%2)':force_original_aspect_ratio=decrease:"
+                "flags=area")
+            .arg(maxSize.width())
+            .arg(maxSize.height());
     // Uncompressed PNG: quick to write and read, and it keeps alpha and 16-bit depth.
-    args << "-f"
-         << "image2pipe"
-         << "-c:v"
-         << "png"
-         << "-compression_level"
-         << "0"
-         << "-";
+    QStringList args{"-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-vf", fit};
+    args += {"-f", "image2pipe", "-c:v", "png", "-compression_level", "0", "-"};
     QProcess decoder;
     ChildProcess::dieWithParent(decoder);
     decoder.setProcessChannelMode(QProcess::SeparateChannels);

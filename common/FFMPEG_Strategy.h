@@ -45,10 +45,10 @@ public:
     // The probe's input was read as one still picture (ffmpeg's image2 or *_pipe readers: TGA,
     // PCX, DPX, a PNG under another name, ...), not as a video.
     bool isStillPicture() const;
-    // Decodes the first picture of a file through ffmpeg, fitted within fitIn (keeping its
-    // aspect ratio) when that is valid. Null when ffmpeg failed, was stopped or took longer
+    // Decodes the first picture of a file through ffmpeg, shrunk to fit within maxSize (keeping
+    // its aspect ratio), never enlarged. Null when ffmpeg failed, was stopped or took longer
     // than timeoutMs (-1: no limit). Paints on the GUI thread while it waits.
-    QImage decodePicture(const QString &path, const QSize &fitIn, int timeoutMs);
+    QImage decodePicture(const QString &path, const QSize &maxSize, int timeoutMs);
     QImage ThumbnailImage(int, int);
     void loadFfmpegBin();
 

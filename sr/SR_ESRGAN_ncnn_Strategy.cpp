@@ -512,13 +512,19 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
         // The upscaler ignores EXIF orientation: it is applied here. An animated GIF or a
         // multi-page TIFF gives its first picture.
         QImage picture = readPicture(input, true);
+        bool copied = false;
         if (picture.isNull()) {
-            // A picture the image loader does not read (an RLE or bottom-left TGA, PCX, ...).
-            picture = ffmpeg->decodePicture(input, {}, -1);
+            // A picture the image loader does not read (an RLE or bottom-left TGA, PCX, ...):
+            // ffmpeg writes the copy. Mode 0: a picture's progress is the upscaling alone.
             throwIfStopped();
+            ffmpeg->runProcess({"-i", input, "-frames:v", "1", "-update", "1", copy}, 0);
+            throwIfStopped();
+            copied = ffmpeg->success;
+            if (copied)
+                picture = readPicture(copy, false);
         }
         m_colorSpace = picture.colorSpace();
-        if (picture.isNull() || !picture.save(copy, "PNG")) {
+        if (picture.isNull() || (!copied && !picture.save(copy, "PNG"))) {
             fail(tr("不支持图片格式"));
             noteCause(picture.isNull() ? tr("不支持图片格式")
                                        : tr("无法写入临时文件夹: %1").arg(QDir::tempPath()));
