@@ -499,6 +499,8 @@ void TestSrEngine::colourProfile_data()
     QTest::newRow("Display P3 PNG to jpg") << "p3.png" << p3 << "jpg" << 6;
     QTest::newRow("Adobe RGB JPEG to png") << "adobe.jpg" << adobe << "png" << 6;
     QTest::newRow("Adobe RGB JPEG to jpg") << "adobe.jpg" << adobe << "jpg" << 8;
+    // A format without profiles gets the values converted to sRGB.
+    QTest::newRow("Display P3 PNG to bmp") << "p3.png" << p3 << "bmp" << 1;
     QTest::newRow("sRGB PNG") << "srgb.png" << QColorSpace(QColorSpace::SRgb) << "png" << 1;
     QTest::newRow("PNG without a profile") << "plain.png" << QColorSpace() << "png" << 1;
     // A gamma other than sRGB's, as a gAMA chunk alone gives.
