@@ -184,12 +184,23 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
         runner.probeTimeoutMs = ffmpegTimeoutMs;
         if (!runner.loadFile_sync(path))
             return false;
+        // A cover picture beside sound is no video: getSize and hasVideoStream pass it over.
         size = runner.getSize();
-        duration = runner.getDuration();
-        if (size.width() < 1 || size.height() < 1 || duration < 1)
+        if (size.width() < 1 || size.height() < 1)
             return false;
-        thumbnail = runner.ThumbnailImage(160, 90);
-        kind = TaskMediaType::Video;
+        if (runner.isStillPicture()) {
+            // A picture the image loader does not read (an RLE or bottom-left TGA, PCX, ...).
+            const QImage small = runner.decodePicture(path, QSize(640, 360), ffmpegTimeoutMs);
+            if (small.isNull())
+                return false;
+            thumbnail = small.scaled(160, 90, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        } else {
+            duration = runner.getDuration();
+            if (duration < 1)
+                return false;
+            thumbnail = runner.ThumbnailImage(160, 90);
+            kind = TaskMediaType::Video;
+        }
     }
 
     fillAccepted(task, path, duration);

@@ -19,7 +19,9 @@ public:
     // positive duration, and, when the player gives no duration, anything ffmpeg gives a
     // positive duration for. Where the player sees no sound, ffmpeg's description decides.
     static bool if_hasVideo(AVS_Task &task, QUrl url);
-    // Super-resolution: accepts an image, or a video with a picture size and a duration.
+    // Super-resolution: accepts an image (what the image loader reads, or a still picture that
+    // ffmpeg reads), or a video with a picture size and a duration. Sound with only a cover
+    // picture is refused.
     static bool SR_if_hasVideo(SR_Task &task, QUrl url);
 
     static QString getShowInfo(AVS_Task *task);

@@ -18,6 +18,7 @@ const QRegularExpression
     durationPattern(QStringLiteral("\\sDuration: (\\d\\d):(\\d\\d):(\\d\\d\\.\\d\\d)"));
 const QRegularExpression timePattern(QStringLiteral("\\stime=(\\d\\d):(\\d\\d):(\\d\\d\\.\\d\\d)"));
 const QRegularExpression outputPattern(QStringLiteral("Output \\#\\d+, (.+)"));
+const QRegularExpression inputPattern(QStringLiteral("^Input \\#\\d+, (.+), from "));
 const QRegularExpression videoSizePattern(QStringLiteral("\\sStream.*Video:.*\\b(\\d+)x(\\d+)\\b"));
 // A sound stream ffmpeg found samples of: one without packets shows no sample rate.
 const QRegularExpression audioRatePattern(QStringLiteral("\\sStream.*Audio:.*\\b(\\d+) Hz\\b"));
@@ -262,13 +263,10 @@ bool FFMPEG_Strategy::loadFile_sync(QString path)
 
 QSize FFMPEG_Strategy::getSize()
 {
-    const QRegularExpressionMatch match = videoSizePattern.match(probeText);
-    if (!match.hasMatch())
-        return QSize(-1, -1);
-    const int width = match.captured(1).toInt();
-    const int height = match.captured(2).toInt();
-    qDebug() << "Width: " << width << "Height: " << height;
-    return QSize(width, height);
+    const QSize size = inputPictureSize();
+    if (size.isValid())
+        qDebug() << "Width: " << size.width() << "Height: " << size.height();
+    return size;
 }
 
 qint64 FFMPEG_Strategy::getDuration()
@@ -287,16 +285,22 @@ QStringList FFMPEG_Strategy::inputLines() const
     return probeText.section(QStringLiteral("Stream mapping:"), 0, 0).split('\n');
 }
 
-bool FFMPEG_Strategy::hasVideoStream() const
+QSize FFMPEG_Strategy::inputPictureSize() const
 {
     for (const QString &line : inputLines()) {
         if (line.contains(QStringLiteral("(attached pic)")))
             continue;
         const QRegularExpressionMatch match = videoSizePattern.match(line);
-        if (match.hasMatch() && match.captured(1).toInt() > 0 && match.captured(2).toInt() > 0)
-            return true;
+        if (match.hasMatch())
+            return QSize(match.captured(1).toInt(), match.captured(2).toInt());
     }
-    return false;
+    return QSize(-1, -1);
+}
+
+bool FFMPEG_Strategy::hasVideoStream() const
+{
+    const QSize size = inputPictureSize();
+    return size.width() > 0 && size.height() > 0;
 }
 
 bool FFMPEG_Strategy::hasAudioStream() const
@@ -307,6 +311,47 @@ bool FFMPEG_Strategy::hasAudioStream() const
             return true;
     }
     return false;
+}
+
+bool FFMPEG_Strategy::isStillPicture() const
+{
+    for (const QString &line : inputLines()) {
+        const QRegularExpressionMatch match = inputPattern.match(line);
+        if (match.hasMatch()) {
+            const QString reader = match.captured(1);
+            return reader == QLatin1String("image2") || reader.endsWith(QLatin1String("_pipe"));
+        }
+    }
+    return false;
+}
+
+QImage FFMPEG_Strategy::decodePicture(const QString &path, const QSize &maxSize, int timeoutMs)
+{
+    const QString fit =
+        QString("scale=w='min(iw,%1)':h='min(ih,%2)':force_original_aspect_ratio=decrease:"
+                "flags=area")
+            .arg(maxSize.width())
+            .arg(maxSize.height());
+    // Uncompressed PNG: quick to write and read, and it keeps alpha and 16-bit depth.
+    QStringList args{"-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-vf", fit};
+    args += {"-f", "image2pipe", "-c:v", "png", "-compression_level", "0", "-"};
+    QProcess decoder;
+    ChildProcess::dieWithParent(decoder);
+    decoder.setProcessChannelMode(QProcess::SeparateChannels);
+    decoder.start(ffmpegPath, args);
+    if (!decoder.waitForStarted(-1))
+        return {};
+    decoder.closeWriteChannel();
+    if (!waitSlicedPainting(
+            decoder, timeoutMs, [this] { return stopRequested(); }, nullptr)) {
+        qDebug() << "ffmpeg解码图片失败" << path;
+        return {};
+    }
+    if (decoder.exitStatus() != QProcess::NormalExit || decoder.exitCode() != 0) {
+        qDebug() << "ffmpeg解码图片失败" << path << decoder.readAllStandardError();
+        return {};
+    }
+    return QImage::fromData(decoder.readAllStandardOutput(), "PNG");
 }
 
 QImage FFMPEG_Strategy::ThumbnailImage(int, int)

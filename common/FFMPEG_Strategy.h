@@ -34,6 +34,7 @@ public:
     // of the input on standard error. False when ffmpeg did not start or did not end within
     // probeTimeoutMs (the child is killed then).
     bool loadFile_sync(QString path);
+    // The first input video stream's picture size that is not an attached cover picture.
     QSize getSize();
     qint64 getDuration();
     // The probe's description names an input video stream with a positive picture size that is
@@ -41,6 +42,13 @@ public:
     bool hasVideoStream() const;
     // The probe's description names an input sound stream with a sample rate.
     bool hasAudioStream() const;
+    // The probe's input was read as one still picture (ffmpeg's image2 or *_pipe readers: TGA,
+    // PCX, DPX, a PNG under another name, ...), not as a video.
+    bool isStillPicture() const;
+    // Decodes the first picture of a file through ffmpeg, shrunk to fit within maxSize (keeping
+    // its aspect ratio), never enlarged. Null when ffmpeg failed, was stopped or took longer
+    // than timeoutMs (-1: no limit). Paints on the GUI thread while it waits.
+    QImage decodePicture(const QString &path, const QSize &maxSize, int timeoutMs);
     QImage ThumbnailImage(int, int);
     void loadFfmpegBin();
 
@@ -99,6 +107,7 @@ private slots:
 private:
     void parseChunk(const QString &chunk);
     QStringList inputLines() const;
+    QSize inputPictureSize() const;
     bool stopRequested() const;
 
     QByteArray m_pendingLine; // standard error after the last line end

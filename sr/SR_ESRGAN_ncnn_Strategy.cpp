@@ -9,6 +9,7 @@
 #include "TaskFiles.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -81,6 +82,21 @@ QStringList sourceRange(const SR_Task &task, double shift)
         return {"-ss", seconds(task.inTimeMs), "-to", seconds(task.outTimeMs)};
     return FFMPEG_Strategy::fileStartOffset(secondsText(shift)) +
            QStringList{"-to", secondsText(double(task.outTimeMs) / 1000.0 + shift)};
+}
+
+// Whether a picture written in this format comes back with its colour space.
+bool keepsColorSpace(const QByteArray &format, const QColorSpace &space)
+{
+    QImage probe(1, 1, QImage::Format_RGB32);
+    probe.fill(Qt::gray);
+    probe.setColorSpace(space);
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, format).write(probe))
+        return false;
+    buffer.close();
+    return QImage::fromData(encoded, format.constData()).colorSpace() == space;
 }
 
 int fileCountIn(const QString &path)
@@ -472,6 +488,7 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
 {
     fileCount = 0;
     fileIndex = 0;
+    m_colorSpace = QColorSpace();
     const QString input = QString::fromStdString(current.url);
     if (!QFileInfo::exists(input)) {
         qDebug() << "File not found: " << input;
@@ -494,8 +511,20 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
         const QString copy = inDir->filePath(pictureCopyName);
         // The upscaler ignores EXIF orientation: it is applied here. An animated GIF or a
         // multi-page TIFF gives its first picture.
-        const QImage picture = readPicture(input, true);
-        if (picture.isNull() || !picture.save(copy, "PNG")) {
+        QImage picture = readPicture(input, true);
+        bool copied = false;
+        if (picture.isNull()) {
+            // A picture the image loader does not read (an RLE or bottom-left TGA, PCX, ...):
+            // ffmpeg writes the copy. Mode 0: a picture's progress is the upscaling alone.
+            throwIfStopped();
+            ffmpeg->runProcess({"-i", input, "-frames:v", "1", "-update", "1", copy}, 0);
+            throwIfStopped();
+            copied = ffmpeg->success;
+            if (copied)
+                picture = readPicture(copy, false);
+        }
+        m_colorSpace = picture.colorSpace();
+        if (picture.isNull() || (!copied && !picture.save(copy, "PNG"))) {
             fail(tr("不支持图片格式"));
             noteCause(picture.isNull() ? tr("不支持图片格式")
                                        : tr("无法写入临时文件夹: %1").arg(QDir::tempPath()));
@@ -590,15 +619,19 @@ bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
             noteCause(tr("放大程序没有输出结果"));
             return false;
         }
+        // The upscaler writes no colour profile, so its values would be shown as sRGB: a
+        // source with another colour space passes it on to the result.
+        const bool tagged =
+            m_colorSpace.isValid() && m_colorSpace != QColorSpace(QColorSpace::SRgb);
         // One picture in memory at a time: it is checked and, for JPEG, written from there.
-        if (current.outSuffix == "png") {
+        if (current.outSuffix == "png" && !tagged) {
             if (m_sourceVaried && isPlain(readPicture(enlarged, false))) {
                 noteCause(blankText());
                 return false;
             }
             return wroteResult(OutputFolder::moveFile(enlarged, m_finalPath));
         }
-        const QImage picture = readPicture(enlarged, false);
+        QImage picture = readPicture(enlarged, false);
         if (picture.isNull()) {
             noteCause(tr("放大结果无法读取"));
             return false;
@@ -607,11 +640,17 @@ bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
             noteCause(blankText());
             return false;
         }
+        const QString format = QFileInfo(m_finalPath).suffix();
+        if (tagged) {
+            picture.setColorSpace(m_colorSpace);
+            // Where the format holds no profile, the values themselves become sRGB.
+            if (!keepsColorSpace(format.toLatin1(), m_colorSpace))
+                picture.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+        }
         // Encoded in memory, so that a failed write is known with its reason.
         QByteArray encoded;
         QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
-        const QString format = QFileInfo(m_finalPath).suffix();
         if (!QImageWriter(&buffer, format.toLatin1()).write(picture)) {
             noteCause(tr("无法把放大结果保存为 %1 格式").arg(format));
             return false;

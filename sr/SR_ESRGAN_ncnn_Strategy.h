@@ -4,6 +4,7 @@
 #include "SR_TaskProcessingStrategy.h"
 
 #include <QByteArray>
+#include <QColorSpace>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -21,7 +22,10 @@ class SR_Task;
 // as PNG into a temporary folder; a video's range is cut into JPEG frames by ffmpeg. The
 // upscaler runs over that folder into a second temporary folder, and the result is moved or
 // re-encoded (image) or put back together with the source's sound (video) in the task's
-// output folder. Child processes are waited for in short slices so a stop is seen promptly.
+// output folder. A picture the image loader does not read is decoded by ffmpeg; a picture's
+// colour space, which the upscaler drops, is put back on the result (or, where the format holds
+// none, its values are converted to sRGB). Child processes are waited for in short slices so a
+// stop is seen promptly.
 class SR_ESRGAN_ncnn_Strategy : public QObject, public SR_TaskProcessingStrategy
 {
     Q_OBJECT
@@ -137,6 +141,7 @@ private:
     QString m_frameRate;         // the constant rate of the cut frames and of the reassembly
     QString m_audioCodec;        // the source's first sound stream, as ffmpeg names it
     bool m_sourceVaried = false; // the prepared picture is not one plain colour
+    QColorSpace m_colorSpace;    // the source picture's, invalid when it names none
     QString m_cause;             // why the task fails: the first reason recorded
     QByteArray m_upscalerErrors; // the end of the upscaler's standard error
 };

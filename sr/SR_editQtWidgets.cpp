@@ -1,5 +1,7 @@
 #include "SR_editQtWidgets.h"
 
+#include "AVS_Task_QTtool.h"
+#include "FFMPEG_Strategy.h"
 #include "Globals.h"
 #include "MediaRangeControl.h"
 #include "OutputFormat.h"
@@ -21,8 +23,10 @@ qint64 SR_editQtWidgets::maxPicturePixels = qint64(4096) * 2048;
 
 namespace {
 // The picture at the path. One too large for the GUI thread is read scaled down; the item is
-// then drawn enlarged, so it takes the picture's own size in the scene.
-void showPicture(QGraphicsPixmapItem *item, const QString &path, qint64 maxPixels)
+// then drawn enlarged, so it takes the picture's own size in the scene. A picture the image
+// loader does not read (an RLE TGA, PCX, ...) is decoded by ffmpeg; stored is its size.
+void showPicture(QGraphicsPixmapItem *item, const QString &path, qint64 maxPixels,
+                 const QSize &stored = {})
 {
     QImageReader reader(path);
     // Upright, as the upscaler's result is.
@@ -36,7 +40,14 @@ void showPicture(QGraphicsPixmapItem *item, const QString &path, qint64 maxPixel
         reader.setScaledSize(small);
         scale = double(size.width()) / small.width();
     }
-    const QImage image = reader.read();
+    QImage image = reader.read();
+    if (image.isNull() && stored.isValid() && !stored.isEmpty()) {
+        const int side = int(std::sqrt(double(maxPixels)));
+        image = FFMPEG_Strategy().decodePicture(path, QSize(side, side),
+                                                AVS_Task_QTtool::ffmpegTimeoutMs);
+        if (!image.isNull())
+            scale = double(stored.width()) / image.width();
+    }
     if (image.isNull())
         return;
     item->setPixmap(QPixmap::fromImage(image));
@@ -66,7 +77,8 @@ void SR_editQtWidgets::myInIt(SR_Task *task)
     if (picture) {
         sourceItem = scene->addPixmap(QPixmap());
         resultItem = scene->addPixmap(QPixmap());
-        showPicture(sourceItem, QString::fromStdString(task->getUrl()), maxPicturePixels);
+        showPicture(sourceItem, QString::fromStdString(task->getUrl()), maxPicturePixels,
+                    task->mediaSize);
         sourceItem->setPos(0, 0);
         const std::vector<std::string> outFiles = task->getOutFiles();
         if (task->getState() == TaskState::Finished && !outFiles.empty()) {

@@ -6,6 +6,8 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -309,6 +311,95 @@ QString TestFixtures::makeImage(const QString &dir, const QString &fileName, int
                    QString("testsrc2=size=%1x%2:rate=1:duration=1").arg(width).arg(height),
                    "-frames:v", "1", path});
     return ok ? path : QString();
+}
+
+QStringList TestFixtures::pictureKinds()
+{
+    QStringList kinds{"tga rle", "tga bottom-left", "pcx"};
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        kinds << QString::fromLatin1(format);
+    return kinds;
+}
+
+QString TestFixtures::makePicture(const QString &dir, const QString &kind)
+{
+    const int side = 32;
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < side / 2; ++y)
+        for (int x = 0; x < side; ++x)
+            picture.setPixel(x, y, qRgb(128, 0, 0));
+    const QString name = QString(kind).replace(' ', '-');
+    const QString png = QDir(dir).filePath(name + "-source.png");
+    if (!picture.save(png, "PNG"))
+        return {};
+
+    QString path = QDir(dir).filePath("picture-" + name + "." + name.section('-', 0, 0));
+    bool ok = false;
+    if (kind == "tga rle" || kind == "pcx" || kind == "gif") {
+        ok = runFfmpeg({"-i", png, "-frames:v", "1", path});
+    } else if (kind == "tga") {
+        // The one TGA layout the loader reads: uncompressed, rows from the top.
+        ok = runFfmpeg({"-i", png, "-frames:v", "1", "-rle", "0", path});
+    } else if (kind == "tga bottom-left") {
+        QByteArray data(18, '\0');
+        data[2] = 2; // uncompressed true colour
+        data[12] = char(side);
+        data[14] = char(side);
+        data[16] = 24; // bits a pixel; descriptor 0: rows from the bottom
+        for (int y = side - 1; y >= 0; --y) {
+            for (int x = 0; x < side; ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                data.append(char(qBlue(pixel)))
+                    .append(char(qGreen(pixel)))
+                    .append(char(qRed(pixel)));
+            }
+        }
+        QFile file(path);
+        ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    } else if (kind == "svg" || kind == "svgz") {
+        const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" "
+                               "height=\"32\"><rect width=\"32\" height=\"16\" "
+                               "fill=\"#800000\"/><rect y=\"16\" width=\"32\" height=\"16\" "
+                               "fill=\"#ffffff\"/></svg>";
+        QByteArray data = svg;
+        if (kind == "svgz") {
+            QProcess gzip;
+            gzip.start("python3",
+                       {"-c", "import gzip, sys; "
+                              "sys.stdout.buffer.write(gzip.compress(sys.stdin.buffer.read()))"});
+            gzip.write(svg);
+            gzip.closeWriteChannel();
+            if (!gzip.waitForFinished(30000) || gzip.exitCode() != 0)
+                return {};
+            data = gzip.readAllStandardOutput();
+        }
+        QFile file(path);
+        ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    } else if (QImageWriter::supportedImageFormats().contains(kind.toLatin1())) {
+        ok = QImageWriter(path, kind.toLatin1()).write(picture);
+    }
+    return ok ? path : QString();
+}
+
+QString TestFixtures::makeTaggedPicture(const QString &dir, const QString &fileName,
+                                        const QColorSpace &space, QRgb left, QRgb right)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            picture.setPixel(x, y, x < 8 ? left : right);
+    picture.setColorSpace(space);
+    const QString path = QDir(dir).filePath(fileName);
+    return picture.save(path) ? path : QString();
+}
+
+QImage TestFixtures::shownPicture(const QString &path)
+{
+    QImage picture(path);
+    if (picture.colorSpace().isValid())
+        picture.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+    return picture;
 }
 
 QString TestFixtures::makeTiff(const QString &dir, const QString &fileName, const QSize &size,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColorSpace>
+#include <QImage>
 #include <QList>
 #include <QRgb>
 #include <QSize>
@@ -60,6 +62,22 @@ public:
     static Marks findMarks(const QString &path);
     // A picture of a test pattern; the format follows the file name's suffix.
     static QString makeImage(const QString &dir, const QString &fileName, int width, int height);
+    // A 32x32 picture, its top half dark red (128, 0, 0) and its bottom half white, in one of
+    // pictureKinds(): "tga rle" (ffmpeg's default TGA), "tga bottom-left" (uncompressed, rows from
+    // the bottom, no TGA 2.0 footer: ImageMagick's layout), "pcx" (read by ffmpeg only), or a
+    // format the image loader reads, written by the loader's writer where it has one ("tga" is
+    // ffmpeg's uncompressed TGA, "gif" ffmpeg's, "svg" and "svgz" are written here). Empty when
+    // this machine cannot make the kind (a read-only format without a maker here, such as mng).
+    static QString makePicture(const QString &dir, const QString &kind);
+    // The three kinds above, then every format of QImageReader::supportedImageFormats().
+    static QStringList pictureKinds();
+    // A 16x16 picture in colour space space, its left half left and its right half right, the
+    // values as stored; the format follows the file name's suffix.
+    static QString makeTaggedPicture(const QString &dir, const QString &fileName,
+                                     const QColorSpace &space, QRgb left, QRgb right);
+    // A picture as a colour-managed viewer shows it on an sRGB screen: converted from its colour
+    // space to sRGB, or as stored when it names none.
+    static QImage shownPicture(const QString &path);
     // An uncompressed TIFF with one page of one colour per entry of pages.
     static QString makeTiff(const QString &dir, const QString &fileName, const QSize &size,
                             const QList<QRgb> &pages);

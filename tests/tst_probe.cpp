@@ -25,6 +25,8 @@ private slots:
     void audioProbe();
     void srProbe_data();
     void srProbe();
+    void srProbeTakesWhatItIs_data();
+    void srProbeTakesWhatItIs();
     void everyInputFfmpegReads_data();
     void everyInputFfmpegReads();
     void brokenFilesAreStillRefused_data();
@@ -76,6 +78,10 @@ void TestProbe::initTestCase()
     QVERIFY(TestFixtures::runFfmpeg(
         tone + QStringList{"-i", cover, "-map", "0:a", "-map", "1:v", "-c:a", "libmp3lame", "-c:v",
                            "copy", "-disposition:v", "attached_pic", m_files["cover.mp3"]}));
+    m_files["cover.m4a"] = d + "/cover.m4a";
+    QVERIFY(TestFixtures::runFfmpeg(
+        tone + QStringList{"-i", cover, "-map", "0:a", "-map", "1:v", "-c:a", "aac", "-c:v",
+                           "mjpeg", "-disposition:v", "attached_pic", m_files["cover.m4a"]}));
     m_files["picture.png"] = TestFixtures::makeImage(d, "picture.png", 320, 90);
     // 184 MB of pixels: beyond what Qt's reader takes whole.
     m_files["large.png"] = TestFixtures::makeImage(d, "large.png", 12800, 3600);
@@ -126,6 +132,8 @@ void TestProbe::audioProbe_data()
                                            << "mp3" << true << 0 << "mp3";
     QTest::newRow("mp3 with a cover picture") << "cover.mp3"
                                               << "default" << true << 2 << "mp3";
+    QTest::newRow("m4a with a cover picture") << "cover.m4a"
+                                              << "default" << true << 2 << "m4a";
     QTest::newRow("sound the player cannot decode") << "adpcm.avi"
                                                     << "wav" << true << 0 << "wav";
     QTest::newRow("mp4 without sound") << "silent.mp4"
@@ -266,6 +274,49 @@ void TestProbe::srProbe()
     const bool black = task.thumbnail.pixel(80, 45) == qRgb(0, 0, 0) &&
                        task.thumbnail.pixel(10, 10) == qRgb(0, 0, 0);
     QCOMPARE(black, file == "one.frame.mp4");
+}
+
+// A still picture is a picture whichever reader knows it, a video is a video, and sound whose
+// only picture is its cover is no video.
+void TestProbe::srProbeTakesWhatItIs_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("mediaType"); // -1: refused
+
+    for (const QString &kind : TestFixtures::pictureKinds())
+        QTest::newRow(qPrintable("picture: " + kind)) << "picture: " + kind << 1;
+    QTest::newRow("mp3 with a cover picture") << "cover.mp3" << -1;
+    QTest::newRow("m4a with a cover picture") << "cover.m4a" << -1;
+    QTest::newRow("one-frame video") << "one.frame.mp4" << 0;
+}
+
+void TestProbe::srProbeTakesWhatItIs()
+{
+    QFETCH(QString, file);
+    QFETCH(int, mediaType);
+
+    QString path = media(file);
+    if (file.startsWith("picture: ")) {
+        path = TestFixtures::makePicture(m_dir.path(), file.mid(9));
+        if (path.isEmpty())
+            QSKIP("no maker for this format here");
+    }
+    SR_Task task;
+    QCOMPARE(AVS_Task_QTtool::SR_if_hasVideo(task, QUrl::fromLocalFile(path)), mediaType >= 0);
+    if (mediaType < 0) {
+        QCOMPARE(task.getState(), int(TaskState::NotSet));
+        return;
+    }
+    QCOMPARE(task.mediaType, mediaType);
+    if (mediaType == TaskMediaType::Image) {
+        QCOMPARE(task.mediaSize, QSize(32, 32));
+        QCOMPARE(task.durationMs, int64_t(0));
+        QCOMPARE(QString::fromStdString(task.outSuffix), QString("png"));
+        // Upright: the dark half on top.
+        QCOMPARE(task.thumbnail.size(), QSize(90, 90));
+        QVERIFY2(qGray(task.thumbnail.pixel(45, 10)) + 100 < qGray(task.thumbnail.pixel(45, 80)),
+                 qPrintable(QString::number(task.thumbnail.pixel(45, 10), 16)));
+    }
 }
 
 // Everything ffmpeg reads is taken, also where the media player gives no duration (MP3 without a

@@ -156,11 +156,15 @@ void TestSrEditor::finishedImageShowsResultBesideSource_data()
     QTest::addColumn<bool>("finished");
     QTest::addColumn<qint64>("maxPixels");
     QTest::addColumn<QSize>("resultPixmap");
+    QTest::addColumn<QString>("sourceName");
 
-    QTest::newRow("finished") << true << qint64(4096) * 2048 << QSize(256, 144);
+    QTest::newRow("finished") << true << qint64(4096) * 2048 << QSize(256, 144) << "small.png";
     // A result too large for the limit is read at a quarter of its pixels and drawn enlarged.
-    QTest::newRow("large result read scaled") << true << qint64(256 * 144 / 4) << QSize(128, 72);
-    QTest::newRow("not finished") << false << qint64(4096) * 2048 << QSize(0, 0);
+    QTest::newRow("large result read scaled")
+        << true << qint64(256 * 144 / 4) << QSize(128, 72) << "small.png";
+    QTest::newRow("not finished") << false << qint64(4096) * 2048 << QSize(0, 0) << "small.png";
+    // ffmpeg's RLE TGA, which the image loader does not read: ffmpeg decodes it.
+    QTest::newRow("TGA") << true << qint64(4096) * 2048 << QSize(256, 144) << "small.tga";
 }
 
 void TestSrEditor::finishedImageShowsResultBesideSource()
@@ -168,11 +172,13 @@ void TestSrEditor::finishedImageShowsResultBesideSource()
     QFETCH(bool, finished);
     QFETCH(qint64, maxPixels);
     QFETCH(QSize, resultPixmap);
+    QFETCH(QString, sourceName);
 
     SR_editQtWidgets::maxPicturePixels = maxPixels;
-    const QString source = TestFixtures::makeImage(m_root->path(), "small.png", 64, 36);
+    const QString source = TestFixtures::makeImage(m_root->path(), sourceName, 64, 36);
     const QString result = TestFixtures::makeImage(m_root->path(), "big.png", 256, 144);
     auto task = makeTask(TaskMediaType::Image, source, "png");
+    task->mediaSize = QSize(64, 36);
     task->setOutFiles({result.toStdString()});
     if (finished) {
         task->set_stateStart();

@@ -4,6 +4,7 @@
 #include "SR_VideoOutput.h"
 #include "TestFixtures.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -36,6 +37,10 @@ private slots:
     void imageResult();
     void pictureFormats_data();
     void pictureFormats();
+    void everyPictureKind_data();
+    void everyPictureKind();
+    void colourProfile_data();
+    void colourProfile();
     void stop_data();
     void stop();
     void nothingToWorkOn_data();
@@ -449,6 +454,89 @@ void TestSrEngine::pictureFormats()
     QVERIFY2(centre.red() > 200 && centre.green() < 60 && centre.blue() < 60,
              qPrintable(centre.name()));
     QVERIFY(engineFoldersGone());
+}
+
+// Every picture the probe takes as one comes out as one, 4x and upright, also those the image
+// loader does not read (an RLE or bottom-left TGA, PCX), which ffmpeg decodes.
+void TestSrEngine::everyPictureKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : TestFixtures::pictureKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestSrEngine::everyPictureKind()
+{
+    QFETCH(QString, kind);
+    const QString input = TestFixtures::makePicture(m_work, kind);
+    if (input.isEmpty())
+        QSKIP("no maker for this format here");
+
+    SR_Task task = makeTask(TaskMediaType::Image, input, "png");
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QImage enlarged(QDir(m_out).filePath("name.png"));
+    QCOMPARE(enlarged.size(), QSize(128, 128));
+    // The dark half on top.
+    QVERIFY2(qGray(enlarged.pixel(64, 16)) + 100 < qGray(enlarged.pixel(64, 112)),
+             qPrintable(QString::number(enlarged.pixel(64, 16), 16)));
+    QVERIFY(engineFoldersGone());
+}
+
+// The upscaler drops a picture's colour profile (the stand-in does too): the result must still
+// show the source's colours.
+void TestSrEngine::colourProfile_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QColorSpace>("space");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("tolerance");
+
+    const QColorSpace p3(QColorSpace::DisplayP3);
+    const QColorSpace adobe(QColorSpace::AdobeRgb);
+    QTest::newRow("Display P3 PNG to png") << "p3.png" << p3 << "png" << 1;
+    QTest::newRow("Display P3 PNG to jpg") << "p3.png" << p3 << "jpg" << 6;
+    QTest::newRow("Adobe RGB JPEG to png") << "adobe.jpg" << adobe << "png" << 6;
+    QTest::newRow("Adobe RGB JPEG to jpg") << "adobe.jpg" << adobe << "jpg" << 8;
+    // A format without profiles gets the values converted to sRGB.
+    QTest::newRow("Display P3 PNG to bmp") << "p3.png" << p3 << "bmp" << 1;
+    QTest::newRow("sRGB PNG") << "srgb.png" << QColorSpace(QColorSpace::SRgb) << "png" << 1;
+    QTest::newRow("PNG without a profile") << "plain.png" << QColorSpace() << "png" << 1;
+    // A gamma other than sRGB's, as a gAMA chunk alone gives.
+    QTest::newRow("gamma 1.8 PNG")
+        << "gamma.png" << QColorSpace(QColorSpace::Primaries::SRgb, 1.8f) << "png" << 1;
+}
+
+void TestSrEngine::colourProfile()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QColorSpace, space);
+    QFETCH(QString, suffix);
+    QFETCH(int, tolerance);
+
+    const QString input = TestFixtures::makeTaggedPicture(m_work, fileName, space,
+                                                          qRgb(50, 150, 80), qRgb(200, 40, 40));
+    QVERIFY(!input.isEmpty());
+    const QImage source = TestFixtures::shownPicture(input);
+
+    SR_Task task = makeTask(TaskMediaType::Image, input, suffix);
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString result = QDir(m_out).filePath("name." + suffix);
+    const QImage shown = TestFixtures::shownPicture(result);
+    QCOMPARE(shown.size(), QSize(64, 64));
+    for (const QPoint &at : {QPoint(4, 8), QPoint(12, 8)}) {
+        const QRgb want = source.pixel(at);
+        const QRgb got = shown.pixel(at * 4);
+        const int off = std::max({qAbs(qRed(got) - qRed(want)), qAbs(qGreen(got) - qGreen(want)),
+                                  qAbs(qBlue(got) - qBlue(want))});
+        QVERIFY2(
+            off <= tolerance,
+            qPrintable(
+                QString("shown %1, source shown %2").arg(QColor(got).name(), QColor(want).name())));
+    }
 }
 
 void TestSrEngine::stop_data()

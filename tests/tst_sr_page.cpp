@@ -117,6 +117,12 @@ void TestSrPage::dropAddsFilesAndListsTheRefused()
     }
     const QString folder = m_root->filePath("folder");
     QVERIFY(QDir().mkpath(folder));
+    // A TGA the image loader does not read is a picture; sound with a cover picture is refused.
+    const QString tga = TestFixtures::makePicture(m_root->path(), "tga rle");
+    const QString cover = m_root->filePath("cover.mp3");
+    QVERIFY(TestFixtures::runFfmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-i", image, "-map",
+                                     "0:a", "-map", "1:v", "-c:v", "copy", "-disposition:v",
+                                     "attached_pic", cover}));
 
     SR_TaskListUI_main page;
     page.show();
@@ -130,28 +136,30 @@ void TestSrPage::dropAddsFilesAndListsTheRefused()
     QVERIFY(enter.isAccepted());
 
     BoxCatcher catcher;
-    drop(&page, {QUrl::fromLocalFile(image), QUrl::fromLocalFile(video), QUrl::fromLocalFile(text),
-                 QUrl::fromLocalFile(folder), QUrl("https://example.com/pic.png")});
+    drop(&page, {QUrl::fromLocalFile(image), QUrl::fromLocalFile(video), QUrl::fromLocalFile(tga),
+                 QUrl::fromLocalFile(cover), QUrl::fromLocalFile(text), QUrl::fromLocalFile(folder),
+                 QUrl("https://example.com/pic.png")});
 
-    QCOMPARE(page.tasks.size(), size_t(2));
+    QCOMPARE(page.tasks.size(), size_t(3));
     QCOMPARE(page.tasks[0]->mediaType, int(TaskMediaType::Image));
     QCOMPARE(page.tasks[1]->mediaType, int(TaskMediaType::Video));
     QCOMPARE(page.tasks[1]->modelName, QString("m"));
-    QCOMPARE(page.findChild<SR_TaskQListWidget *>("listWidget")->count(), 2);
-    QCOMPARE(page.findChild<SR_TaskQListWidget *>("listWidget")->currentRow(), 1);
-    QCOMPARE(catcher.texts(), QStringList{text + "\n" + folder + "\n"});
+    QCOMPARE(page.tasks[2]->mediaType, int(TaskMediaType::Image));
+    QCOMPARE(page.findChild<SR_TaskQListWidget *>("listWidget")->count(), 3);
+    QCOMPARE(page.findChild<SR_TaskQListWidget *>("listWidget")->currentRow(), 2);
+    QCOMPARE(catcher.texts(), QStringList{cover + "\n" + text + "\n" + folder + "\n"});
     QVERIFY(!page.findChild<QWidget *>("Drag_ui_widget")->isVisible());
     QVERIFY(page.findChild<SR_TaskQListWidget *>("listWidget")->isVisible());
 
     // A drop on the list reaches the page.
     auto *list = page.findChild<SR_TaskQListWidget *>("listWidget");
     drop(list->viewport(), {QUrl::fromLocalFile(image)});
-    QCOMPARE(page.tasks.size(), size_t(3));
-    QCOMPARE(list->currentRow(), 2);
+    QCOMPARE(page.tasks.size(), size_t(4));
+    QCOMPARE(list->currentRow(), 3);
 
     // Only non-local URLs: nothing added, no box.
     drop(&page, {QUrl("https://example.com/other.png")});
-    QCOMPARE(page.tasks.size(), size_t(3));
+    QCOMPARE(page.tasks.size(), size_t(4));
     QCOMPARE(catcher.boxes.size(), 1);
 }
 

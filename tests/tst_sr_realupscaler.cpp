@@ -2,6 +2,7 @@
 #include "SR_Task.h"
 #include "TestFixtures.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -117,6 +118,8 @@ void TestSrRealUpscaler::image_data()
     QTest::newRow("JPEG") << "photo.jpg";
     // The upscaler itself skips .tiff names and cannot read TIFF content.
     QTest::newRow("multi-page TIFF") << "pages.tiff";
+    // The upscaler drops the profile; the result must show the source's colours all the same.
+    QTest::newRow("Display P3 PNG") << "p3.png";
 }
 
 void TestSrRealUpscaler::image()
@@ -125,11 +128,19 @@ void TestSrRealUpscaler::image()
 
     QTemporaryDir out;
     const bool tiff = fileName.endsWith(".tiff");
+    const bool tagged = fileName == "p3.png";
     // A red page, then a blue one: the first one is upscaled. (The model turns a fully
     // saturated red white.)
-    const QString input = tiff ? TestFixtures::makeTiff(m_root.path(), fileName, QSize(16, 12),
-                                                        {qRgb(192, 48, 32), qRgb(32, 64, 192)})
-                               : TestFixtures::makeImage(m_root.path(), fileName, 16, 12);
+    QString input;
+    if (tiff)
+        input = TestFixtures::makeTiff(m_root.path(), fileName, QSize(16, 12),
+                                       {qRgb(192, 48, 32), qRgb(32, 64, 192)});
+    else if (tagged)
+        input = TestFixtures::makeTaggedPicture(m_root.path(), fileName,
+                                                QColorSpace(QColorSpace::DisplayP3),
+                                                qRgb(50, 150, 80), qRgb(200, 40, 40));
+    else
+        input = TestFixtures::makeImage(m_root.path(), fileName, 16, 12);
     QVERIFY(!input.isEmpty());
     SR_Task task = makeTask(TaskMediaType::Image, input, "png");
     task.outDir = out.path().toStdString();
@@ -139,6 +150,21 @@ void TestSrRealUpscaler::image()
     const QString result = out.filePath("name.png");
     QCOMPARE(task.getOutFiles(), std::vector<std::string>{result.toStdString()});
     const QImage enlarged(result);
+    if (tagged) {
+        // Flat patches, shown as a colour-managed viewer shows them: without the profile the
+        // green one would be off by about 50 in red.
+        const QImage source = TestFixtures::shownPicture(input);
+        const QImage shown = TestFixtures::shownPicture(result);
+        QCOMPARE(shown.size(), QSize(64, 64));
+        for (const QPoint &at : {QPoint(3, 8), QPoint(12, 8)}) {
+            const QColor want = source.pixelColor(at);
+            const QColor got = shown.pixelColor(at * 4);
+            QVERIFY2(qAbs(got.red() - want.red()) <= 16 && qAbs(got.green() - want.green()) <= 16 &&
+                         qAbs(got.blue() - want.blue()) <= 16,
+                     qPrintable(got.name() + " shown, source " + want.name()));
+        }
+        return;
+    }
     QCOMPARE(enlarged.size(), QSize(64, 48));
     if (tiff) {
         const QColor centre = enlarged.pixelColor(32, 24);

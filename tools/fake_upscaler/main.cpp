@@ -10,8 +10,9 @@
 // JPEG and WebP: any other content (BMP, TIFF, GIF, ...) gets "Couldn't read the image" on
 // standard error and no result, and the run goes on and still exits 0. Each result is written
 // as <stem>.<f> into the output folder (the stem is the name up to its last dot), PNG with light
-// compression so that large results stay cheap. For every file read it prints "0.00%",
-// "25.00%", "50.00%", "75.00%" and "100.00%" on standard error, one flushed write each.
+// compression so that large results stay cheap, and like the real tool without the input's colour
+// profile: the values stay as they were, now to be shown as sRGB. For every file read it prints
+// "0.00%", "25.00%", "50.00%", "75.00%" and "100.00%" on standard error, one flushed write each.
 //
 // Environment knobs:
 //   MIRAVO_FAKE_UPSCALER_DELAY_MS   wait this long before each report
@@ -22,6 +23,7 @@
 //   write MIRAVO_FAKE_UPSCALER_LOG        append "pid", "args" and "input <name> <format>" lines
 //   here
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -162,6 +164,7 @@ bool upscale(const QString &from, const QString &to, const Options &options, Rep
         image.scaled(image.size() * options.scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (options.garbageModel)
         big.fill(Qt::black);
+    big.setColorSpace(QColorSpace());
     QImageWriter writer(to, options.format.toLatin1());
     if (options.format == "png")
         writer.setQuality(89); // zlib level 1
