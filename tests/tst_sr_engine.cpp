@@ -2,6 +2,7 @@
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_Task.h"
 #include "SR_VideoOutput.h"
+#include "SR_VideoSource.h"
 #include "TestFixtures.h"
 
 #include <QDir>
@@ -242,19 +243,44 @@ void TestSrEngine::arguments()
     QCOMPARE(SR_ESRGAN_ncnn_Strategy::upscalerArguments(image, "/in", "/out").mid(8),
              QStringList({"-s", scale, "-f", "png"}));
 
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::cutArguments(video, "/in", rate),
+    // An untagged SD source with AAC sound.
+    SR_VideoSource described;
+    described.frameRate = rate;
+    described.size = QSize(640, 360);
+    described.audioCodec = "aac";
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::cutArguments(video, "/in", described),
              source +
                  QStringList({"-i", "/media/clip.mov", "-qscale:v", "1", "-qmin", "1", "-qmax", "1",
-                              "-vf", "fps=" + rate + ":start_time=" + firstFrame, "-fps_mode",
-                              "passthrough"}) +
+                              "-vf",
+                              "fps=" + rate + ":start_time=" + firstFrame +
+                                  ",scale=in_color_matrix=bt601:in_range=tv,format=rgb24",
+                              "-fps_mode", "passthrough"}) +
                  length + QStringList{"/in/frame%08d.jpg"});
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", rate, "aac",
-                                                          "/result/name.mp4"),
-             frames + QStringList({"-framerate", rate, "-i", "/out/frame%08d.jpg"}) + source +
-                 QStringList({"-i", "/media/clip.mov", "-map", "0:v:0", "-map", "1:a:0?", "-c:a",
-                              "copy", "-copypriorss", "0", "-c:v", "libx264", "-vf",
-                              "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p"}) +
-                 outputRange + QStringList{"/result/name.mp4"});
+    QCOMPARE(
+        SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", described, "/result/name.mp4"),
+        frames + QStringList({"-framerate", rate, "-i", "/out/frame%08d.jpg"}) + source +
+            QStringList({"-i",
+                         "/media/clip.mov",
+                         "-map",
+                         "0:v:0",
+                         "-map",
+                         "1:a:0?",
+                         "-c:a",
+                         "copy",
+                         "-copypriorss",
+                         "0",
+                         "-c:v",
+                         "libx264",
+                         "-vf",
+                         "pad=ceil(iw/2)*2:ceil(ih/2)*2,setsar=1/1,zscale=matrixin=470bg:"
+                         "rangein=full:matrix=470bg:range=limited,format=yuv420p",
+                         "-pix_fmt",
+                         "yuv420p",
+                         "-colorspace",
+                         "smpte170m",
+                         "-color_range",
+                         "tv"}) +
+            outputRange + QStringList{"/result/name.mp4"});
 }
 
 void TestSrEngine::frameRateText_data()
@@ -282,8 +308,8 @@ void TestSrEngine::frameRateText()
     QFETCH(QString, printed);
     QFETCH(QString, exact);
     QFETCH(double, value);
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::exactFrameRate(printed), exact);
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::frameRateValue(exact), value);
+    QCOMPARE(SR_VideoSource::exactFrameRate(printed), exact);
+    QCOMPARE(SR_VideoOutput::frameRateValue(exact), value);
 }
 
 void TestSrEngine::progress_data()
