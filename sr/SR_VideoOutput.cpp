@@ -18,8 +18,9 @@ struct Container
     QString deepFormat; // the 10-bit format the encoder takes; empty for 8 bits only
     bool colour;        // the encoder stores the colour description
     PixelShape shape;
-    QStringList sounds;   // codecs copied; empty: any
+    QStringList sounds;   // codecs copied; empty: any but those in refused
     QString soundEncoder; // for any other sound
+    QStringList refused{};
 };
 
 // The frames are JPEG files, which stop at 65500 pixels a side.
@@ -80,8 +81,11 @@ Container containerFor(const QString &suffix)
     // The rest take H.264 (in transport streams ffmpeg's MPEG-2 default would shift rates
     // that MPEG does not have).
     const QStringList h264{"-c:v", "libx264"};
-    if (extension == "mkv" || extension == "nut")
+    if (extension == "mkv")
         return {h264, 16384, "yuv420p10le", true, PixelShape::Any, {}, {}};
+    // NUT writes E-AC-3 under AC-3's tag.
+    if (extension == "nut")
+        return {h264, 16384, "yuv420p10le", true, PixelShape::Any, {}, "ac3", {"eac3"}};
     if (extension == "ts" || extension == "m2ts" || extension == "mts")
         return {h264, 16384,           "yuv420p10le",
                 true, PixelShape::Any, {"aac", "mp3", "mp2", "ac3", "eac3", "opus"},
@@ -213,7 +217,8 @@ QString SR_VideoOutput::audioCodecFor(const QString &suffix, const QString &sour
                                       int sampleRate)
 {
     const Container container = containerFor(suffix);
-    if (container.sounds.isEmpty() || container.sounds.contains(sourceCodec))
+    if (container.sounds.isEmpty() ? !container.refused.contains(sourceCodec)
+                                   : container.sounds.contains(sourceCodec))
         return "copy";
     // FLV's header names 11025, 22050 and 44100 Hz; MP3 at 48000 Hz is written as 44100.
     if (suffix.toLower() == "flv" && sourceCodec == "mp3" &&
