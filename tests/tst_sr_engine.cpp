@@ -827,6 +827,10 @@ bool tagOrientation(const QString &path, quint16 orientation)
     return file.write(jpeg) == jpeg.size();
 }
 
+// Every video extension of the output table.
+const QStringList videoExtensions{"mpg",  "mpeg", "vob", "mp4",  "m4v", "mov", "mkv", "nut", "ts",
+                                  "m2ts", "mts",  "avi", "webm", "flv", "wmv", "asf", "ogg", "ogv"};
+
 QString streamLine(const QString &description, const QString &kind)
 {
     return QRegularExpression("Stream #0:\\d[^\\n]*" + kind + ": [^\\n]*")
@@ -1246,108 +1250,6 @@ void TestSrEngine::allocationLimitUnderConcurrentReads()
     QCOMPARE(after, 1);
 }
 
-namespace {
-// Four flat patches side by side, as a player shows the source: red, green, blue and grey.
-const QList<QRgb> patchColours{qRgb(199, 48, 49), qRgb(47, 179, 58), qRgb(39, 58, 198),
-                               qRgb(128, 128, 128)};
-
-// A short video of the patches, converted to YUV by zscale with matrix and range (zimg's
-// names), in pixelFormat, then encoded with encoding (codec and tags).
-bool makePatchVideo(const QString &path, const QSize &size, const QString &matrix,
-                    const QString &range, const QString &pixelFormat, const QStringList &encoding)
-{
-    QStringList args;
-    const int width = size.width() / int(patchColours.size());
-    for (const QRgb colour : patchColours)
-        args << "-f"
-             << "lavfi"
-             << "-i"
-             << QString("color=c=0x%1:s=%2x%3:d=0.3:r=10")
-                    .arg(colour & 0xFFFFFF, 6, 16, QChar('0'))
-                    .arg(width)
-                    .arg(size.height());
-    args << "-filter_complex"
-         << QString("hstack=4,format=gbrp16le,zscale=matrix=%1:range=%2,format=%3")
-                .arg(matrix, range, pixelFormat);
-    return TestFixtures::runFfmpeg(args + encoding + QStringList{path});
-}
-
-// ffmpeg's description of a file's picture stream.
-QString videoDescription(const QString &path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(TestFixtures::ffmpegPath(), {"-hide_banner", "-nostdin", "-i", path});
-    ffmpeg.waitForFinished(-1);
-    return QRegularExpression("Stream #[^\\n]*Video:[^\\n]*")
-        .match(QString::fromUtf8(ffmpeg.readAllStandardError()))
-        .captured(0);
-}
-
-// The first frame of a file, decoded by ffmpeg through filters, as raw bytes.
-QByteArray decodeFirstFrame(const QString &path, const QString &filters)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(TestFixtures::ffmpegPath(),
-                 {"-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-vf", filters,
-                  "-frames:v", "1", "-f", "rawvideo", "-"});
-    ffmpeg.waitForFinished(-1);
-    return ffmpeg.readAllStandardOutput();
-}
-
-QSize pictureSize(const QString &line)
-{
-    const QRegularExpressionMatch size = QRegularExpression(", (\\d+)x(\\d+)").match(line);
-    return {size.captured(1).toInt(), size.captured(2).toInt()};
-}
-
-// The patches as a player shows them: decoded by the file's own matrix and range; untagged,
-// BT.709 from 1280 columns or 720 lines up and BT.601 below, limited range.
-QList<QRgb> shownPatches(const QString &path)
-{
-    const QString line = videoDescription(path);
-    const QSize size = pictureSize(line);
-    QString matrix = size.width() >= 1280 || size.height() >= 720 ? "bt709" : "bt601";
-    if (line.contains("(tv, bt709") || line.contains("(pc, bt709"))
-        matrix = "bt709";
-    else if (line.contains(", bt470bg") || line.contains(", smpte170m"))
-        matrix = "bt601";
-    else if (line.contains(", bt2020nc"))
-        matrix = "bt2020";
-    const bool full = line.contains("(pc") || line.contains("yuvj");
-    const QByteArray rgb =
-        decodeFirstFrame(path, QString("scale=in_color_matrix=%1:in_range=%2,format=rgb24")
-                                   .arg(matrix, full ? "pc" : "tv"));
-    QList<QRgb> patches;
-    if (rgb.size() != qsizetype(size.width()) * size.height() * 3)
-        return patches;
-    for (int i = 0; i < patchColours.size(); ++i) {
-        const int x = int((i + 0.5) * size.width() / patchColours.size());
-        const qsizetype at = (qsizetype(size.height() / 2) * size.width() + x) * 3;
-        patches << qRgb(quint8(rgb[at]), quint8(rgb[at + 1]), quint8(rgb[at + 2]));
-    }
-    return patches;
-}
-
-int largestDifference(const QList<QRgb> &a, const QList<QRgb> &b)
-{
-    int largest = 0;
-    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
-        largest =
-            std::max({largest, std::abs(qRed(a[i]) - qRed(b[i])),
-                      std::abs(qGreen(a[i]) - qGreen(b[i])), std::abs(qBlue(a[i]) - qBlue(b[i]))});
-    }
-    return a.size() == b.size() ? largest : 255;
-}
-
-QString patchText(const QList<QRgb> &patches)
-{
-    QStringList texts;
-    for (const QRgb colour : patches)
-        texts << QString("(%1,%2,%3)").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
-    return texts.join(' ');
-}
-} // namespace
-
 void TestSrEngine::colours_data()
 {
     QTest::addColumn<QSize>("size");
@@ -1421,20 +1323,22 @@ void TestSrEngine::colours()
     QFETCH(QString, resultFormat);
 
     const QString input = QDir(m_work).filePath("source.mkv");
-    QVERIFY(makePatchVideo(input, size, matrix, range, pixelFormat, encoding));
+    QVERIFY(TestFixtures::makePatchVideo(input, size, matrix, range, pixelFormat, encoding));
     SR_Task task = makeTask(TaskMediaType::Video, input, suffix);
     task.outTimeMs = 200;
     run(task);
     QCOMPARE(task.getState(), int(TaskState::Finished));
 
     const QString result = QDir(m_out).filePath("name." + suffix);
-    const QString line = videoDescription(result);
+    const QString line = TestFixtures::videoDescription(result);
     QVERIFY2(line.contains(resultFormat), qPrintable(line));
-    const QList<QRgb> before = shownPatches(input);
-    const QList<QRgb> after = shownPatches(result);
-    const QString figures = "source " + patchText(before) + ", result " + patchText(after);
-    QVERIFY2(largestDifference(before, patchColours) <= 6, qPrintable(figures));
-    QVERIFY2(largestDifference(before, after) <= 6, qPrintable(figures));
+    const QList<QRgb> before = TestFixtures::shownPatches(input);
+    const QList<QRgb> after = TestFixtures::shownPatches(result);
+    const QString figures =
+        "source " + TestFixtures::patchText(before) + ", result " + TestFixtures::patchText(after);
+    QVERIFY2(TestFixtures::largestDifference(before, TestFixtures::patchColours()) <= 6,
+             qPrintable(figures));
+    QVERIFY2(TestFixtures::largestDifference(before, after) <= 6, qPrintable(figures));
 }
 
 void TestSrEngine::displayAspect_data()
@@ -1446,9 +1350,7 @@ void TestSrEngine::displayAspect_data()
     // 72x48 shown 16:9: pixels 32:27 wide, as on an NTSC DVD.
     const QStringList mp4{"-vf", "setsar=32/27", "-c:v", "libx264"};
     const QStringList dvd{"-c:v", "mpeg2video", "-aspect", "16:9", "-f", "vob"};
-    const QStringList extensions{"mpg",  "mpeg", "vob", "mp4",  "m4v", "mov", "mkv", "nut", "ts",
-                                 "m2ts", "mts",  "avi", "webm", "flv", "wmv", "asf", "ogg", "ogv"};
-    for (const QString &suffix : extensions)
+    for (const QString &suffix : videoExtensions)
         QTest::newRow(qPrintable("mp4 with pixel aspect to " + suffix))
             << "source.mp4" << mp4 << suffix;
     QTest::newRow("DVD to vob") << "source.vob" << dvd << "vob";
@@ -1473,8 +1375,8 @@ void TestSrEngine::displayAspect()
     run(task);
     QCOMPARE(task.getState(), int(TaskState::Finished));
 
-    const QString line = videoDescription(QDir(m_out).filePath("name." + suffix));
-    const QSize size = pictureSize(line);
+    const QString line = TestFixtures::videoDescription(QDir(m_out).filePath("name." + suffix));
+    const QSize size = TestFixtures::pictureSize(line);
     const QRegularExpressionMatch sar = QRegularExpression("SAR (\\d+):(\\d+)").match(line);
     const double pixel =
         sar.hasMatch() ? sar.captured(1).toDouble() / sar.captured(2).toDouble() : 1.0;
@@ -1568,7 +1470,8 @@ void TestSrEngine::interlaced()
     const double upscaled = combing(result, size, 10);
     const QString figures = QString("source %1, result %2").arg(source).arg(upscaled);
     QVERIFY2(upscaled >= 0 && upscaled < 2, qPrintable(figures));
-    QVERIFY2(videoDescription(result).contains(" 25 fps"), qPrintable(videoDescription(result)));
+    QVERIFY2(TestFixtures::videoDescription(result).contains(" 25 fps"),
+             qPrintable(TestFixtures::videoDescription(result)));
     const QString problem = TestFixtures::syncProblem(result, 0.8);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
@@ -1680,9 +1583,7 @@ void TestSrEngine::soundTable_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<int>("rate");
 
-    const QStringList extensions{"mpg",  "mpeg", "vob", "mp4",  "m4v", "mov", "mkv", "nut", "ts",
-                                 "m2ts", "mts",  "avi", "webm", "flv", "wmv", "asf", "ogg", "ogv"};
-    for (const QString &suffix : extensions)
+    for (const QString &suffix : videoExtensions)
         QTest::newRow(qPrintable(suffix)) << suffix << 48000;
     // FLV's header has no 32 kHz.
     QTest::newRow("flv at 32 kHz") << "flv" << 32000;
