@@ -38,7 +38,6 @@ constexpr int killWaitMs = 30000;
 constexpr int variedSpan = 32;
 // Cut and reassembly share this rate when ffmpeg prints none, or an absurd one.
 constexpr double fallbackFrameRate = 25.0;
-constexpr double maxFrameRate = 240.0;
 // The picture the upscaler reads, whatever the input is called: it skips names without a
 // suffix it knows (TIFF and GIF among them) and names with nothing before the dot.
 const QString pictureCopyName = QStringLiteral("picture.png");
@@ -68,7 +67,7 @@ double startShift(const SR_Task &task, const QString &frameRate)
 {
     if (task.inTimeMs > 0)
         return 0;
-    const double rate = SR_ESRGAN_ncnn_Strategy::frameRateValue(frameRate);
+    const double rate = SR_VideoOutput::frameRateValue(frameRate);
     if (rate <= 0)
         return 1;
     return double(std::max<qint64>(1, std::llround(rate))) / rate;
@@ -246,34 +245,6 @@ QString SR_ESRGAN_ncnn_Strategy::fileStem(const QString &fileName)
     return dot < 0 ? fileName : fileName.left(dot);
 }
 
-QString SR_ESRGAN_ncnn_Strategy::exactFrameRate(const QString &printedRate)
-{
-    bool ok = false;
-    const double rate = printedRate.toDouble(&ok);
-    if (!ok || rate <= 0)
-        return {};
-    if (std::abs(rate - std::round(rate)) < 0.005)
-        return QString::number(std::llround(rate));
-    // ffmpeg prints NTSC rates rounded to two decimals (29.97, 23.98, 59.94).
-    const double ntscBase = std::round(rate * 1.001);
-    if (std::abs(ntscBase * 1000.0 / 1001.0 - rate) < 0.006)
-        return QString("%1/1001").arg(std::llround(ntscBase) * 1000);
-    return printedRate;
-}
-
-double SR_ESRGAN_ncnn_Strategy::frameRateValue(const QString &rate)
-{
-    const QStringList parts = rate.split('/');
-    bool ok = false;
-    const double numerator = parts.value(0).toDouble(&ok);
-    if (!ok || parts.size() > 2)
-        return 0;
-    if (parts.size() == 1)
-        return numerator;
-    const double denominator = parts.at(1).toDouble(&ok);
-    return ok && denominator > 0 ? numerator / denominator : 0;
-}
-
 QStringList SR_ESRGAN_ncnn_Strategy::upscalerArguments(const SR_Task &task, const QString &inPath,
                                                        const QString &outPath)
 {
@@ -286,49 +257,39 @@ QStringList SR_ESRGAN_ncnn_Strategy::upscalerArguments(const SR_Task &task, cons
 }
 
 QStringList SR_ESRGAN_ncnn_Strategy::cutArguments(const SR_Task &task, const QString &inPath,
-                                                  const QString &frameRate)
+                                                  const SR_VideoSource &source)
 {
     // A constant rate (frames duplicated or dropped as needed) that the reassembly repeats:
     // a variable-rate source keeps the length of its range and so its sync with the sound.
     // The frames carry no time, so the rate starts at the range's start: a picture that starts
     // later begins with copies of its first frame.
+    const QString &frameRate = source.frameRate;
     const double shift = startShift(task, frameRate);
     QStringList args = sourceRange(task, shift);
     args += QStringList{"-i", QString::fromStdString(task.url)};
     args += QStringList{"-qscale:v", "1", "-qmin", "1", "-qmax", "1"};
-    args += QStringList{"-vf", QString("fps=%1:start_time=%2").arg(frameRate, secondsText(shift)),
-                        "-fps_mode", "passthrough"};
+    QStringList filters;
+    // The upscaler would enlarge the combs of woven fields: one frame per frame, each field
+    // order as its frame says.
+    if (source.interlaced)
+        filters << "bwdif=mode=send_frame:parity=auto:deint=interlaced";
+    filters << QString("fps=%1:start_time=%2").arg(frameRate, secondsText(shift));
+    // To RGB by the source's own matrix and range; the JPEG encoder then stores it as JPEG
+    // files are read (BT.601, full range). Straight from YUV, ffmpeg would keep the values
+    // and so read a BT.709 picture as BT.601.
+    filters << QString("scale=in_color_matrix=%1:in_range=%2")
+                   .arg(source.decodingMatrix(), source.fullRange() ? "pc" : "tv")
+            << "format=rgb24";
+    args += QStringList{"-vf", filters.join(','), "-fps_mode", "passthrough"};
     // As many frames as the range holds at that rate, to the nearest: without a count ffmpeg
     // pads the end with copies of the last frame.
-    const double rate = frameRateValue(frameRate);
+    const double rate = SR_VideoOutput::frameRateValue(frameRate);
     if (task.outTimeMs > task.inTimeMs && rate > 0) {
         const double range = double(task.outTimeMs - task.inTimeMs) / 1000.0;
         args << "-frames:v" << QString::number(std::max<qint64>(1, std::llround(range * rate)));
     }
     args << inPath + "/frame%08d.jpg";
     return args;
-}
-
-QString SR_ESRGAN_ncnn_Strategy::audioCodecFor(const QString &sourceAudioCodec,
-                                               const QString &suffix)
-{
-    const QString container = suffix.toLower();
-    if (container == "webm")
-        return QStringList{"opus", "vorbis"}.contains(sourceAudioCodec) ? "copy" : "libopus";
-    if (container == "ogg" || container == "ogv")
-        return QStringList{"vorbis", "opus", "flac", "speex"}.contains(sourceAudioCodec)
-                   ? "copy"
-                   : "libvorbis";
-    if (container != "mp4" && container != "m4v" && container != "mov")
-        return "copy"; // containers that hold whatever the source's own container held
-    static const QStringList mp4Codecs{"aac", "mp3", "ac3", "eac3", "alac"};
-    static const QStringList movPcm{"pcm_s16le", "pcm_s16be", "pcm_s24le", "pcm_s24be",
-                                    "pcm_s32le", "pcm_s32be", "pcm_f32le", "pcm_f32be",
-                                    "pcm_f64le", "pcm_f64be", "pcm_u8",    "pcm_s8"};
-    if (mp4Codecs.contains(sourceAudioCodec) ||
-        (container == "mov" && movPcm.contains(sourceAudioCodec)))
-        return "copy";
-    return "aac";
 }
 
 bool SR_ESRGAN_ncnn_Strategy::isPlain(const QImage &picture, int tolerance)
@@ -362,13 +323,12 @@ bool SR_ESRGAN_ncnn_Strategy::isPlain(const QImage &picture, int tolerance)
 
 QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
                                                          const QString &framesPath,
-                                                         const QString &frameRate,
-                                                         const QString &sourceAudioCodec,
+                                                         const SR_VideoSource &source,
                                                          const QString &finalPath)
 {
     // The frames play at the rate they were cut at, so the video keeps the range's length and
     // its sound. The audio map is optional: a source without sound gives a silent video.
-    // yuv420p needs even sizes, and an x3 model can give odd ones.
+    const QString &frameRate = source.frameRate;
     const double shift = startShift(task, frameRate);
     QStringList args;
     // From the file's start, the frames take the source's offset and the output removes it.
@@ -378,11 +338,12 @@ QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
     args << sourceRange(task, shift) << "-i" << QString::fromStdString(task.url);
     const QString suffix = QString::fromStdString(task.outSuffix);
     args += QStringList{"-map", "0:v:0", "-map", "1:a:0?"};
-    args += QStringList{"-c:a", audioCodecFor(sourceAudioCodec, suffix)};
+    args += QStringList{"-c:a",
+                        SR_VideoOutput::audioCodecFor(suffix, source.audioCodec, source.audioRate)};
     // A copied sound would otherwise start at the packet the seek found, before the range.
     args += QStringList{"-copypriorss", "0"};
     args += SR_VideoOutput::videoArguments(suffix);
-    args += QStringList{"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p"};
+    args += pictureArguments(task, source);
     if (shift > 0)
         args << "-ss" << secondsText(shift);
     // The output's own length: without a seek, the input's end counts a decoded sound from its
@@ -390,6 +351,59 @@ QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
     if (task.outTimeMs > task.inTimeMs)
         args << "-t" << seconds(task.outTimeMs - task.inTimeMs);
     args << finalPath;
+    return args;
+}
+
+QStringList SR_ESRGAN_ncnn_Strategy::pictureArguments(const SR_Task &task,
+                                                      const SR_VideoSource &source)
+{
+    const QString suffix = QString::fromStdString(task.outSuffix);
+    const int num = source.pixelAspectNum;
+    const int den = source.pixelAspectDen;
+    const bool keepShape = SR_VideoOutput::keepsPixelAspect(suffix, source.size, num, den);
+    QStringList filters;
+    // Where the file cannot say that pixels are not square, they are made square.
+    if (!keepShape) {
+        filters << (num > den ? QString("scale=round(iw*%1/%2):ih").arg(num).arg(den)
+                              : QString("scale=iw:round(ih*%1/%2)").arg(den).arg(num));
+    }
+    // 4:2:0 needs even sizes, and an x3 model can give odd ones.
+    filters << "pad=ceil(iw/2)*2:ceil(ih/2)*2";
+    filters << QString("setsar=%1/%2").arg(keepShape ? num : 1).arg(keepShape ? den : 1);
+
+    // The source's matrix where the file says which it is; elsewhere the one players take for
+    // an untagged picture of the written size.
+    const bool tagged = SR_VideoOutput::keepsColour(suffix);
+    QString matrix = source.decodingMatrix();
+    if (!tagged) {
+        const QSize written =
+            SR_VideoOutput::writtenSize(suffix, source.size, modelScale(task.modelName), num, den);
+        matrix = written.width() >= 1280 || written.height() >= 720 ? "bt709" : "bt601";
+    }
+    QString zimgMatrix = "709";
+    QString tag = "bt709";
+    if (matrix == "bt601") {
+        zimgMatrix = "470bg";
+        tag = source.matrix == "bt470bg" ? source.matrix : QStringLiteral("smpte170m");
+    } else if (matrix == "bt2020") {
+        zimgMatrix = "2020_ncl";
+        tag = "bt2020nc";
+    }
+    // The enlarged frames are JPEG files: BT.601, full range. scale's output matrix does not
+    // apply from RGB, so zscale converts.
+    const QString pixelFormat = SR_VideoOutput::pixelFormat(suffix, source.deep());
+    filters << "zscale=matrixin=470bg:rangein=full:matrix=" + zimgMatrix + ":range=limited"
+            << "format=" + pixelFormat;
+    QStringList args{"-vf", filters.join(','), "-pix_fmt", pixelFormat};
+    if (tagged) {
+        args << "-colorspace" << tag << "-color_range"
+             << "tv";
+        // Primaries and transfer pass unchanged: no values are converted for them.
+        if (!source.primaries.isEmpty())
+            args << "-color_primaries" << source.primaries;
+        if (!source.transfer.isEmpty())
+            args << "-color_trc" << source.transfer;
+    }
     return args;
 }
 
@@ -404,8 +418,7 @@ void SR_ESRGAN_ncnn_Strategy::processTask(TaskBasis &base)
     loadProgress = srProgress = outProgress = 0;
     fileCount = fileIndex = 0;
     m_finalPath.clear();
-    m_frameRate.clear();
-    m_audioCodec.clear();
+    m_source = {};
     m_sourceVaried = false;
     m_cause.clear();
     m_upscalerErrors.clear();
@@ -535,9 +548,9 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
     } else {
         probeSource(current);
         const QString suffix = QString::fromStdString(current.outSuffix);
-        m_frameRate = SR_VideoOutput::frameRateFor(suffix, m_frameRate);
+        m_source.frameRate = SR_VideoOutput::frameRateFor(suffix, m_source.frameRate);
         throwIfStopped();
-        ffmpeg->runProcess(cutArguments(current, inDir->path(), m_frameRate), 1);
+        ffmpeg->runProcess(cutArguments(current, inDir->path(), m_source), 1);
         throwIfStopped();
         fileCount = fileCountIn(inDir->path());
         // No frames would make an empty video; stop here rather than upscale nothing.
@@ -551,7 +564,8 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
             const QString first = QDir(inDir->path()).entryList(QDir::Files, QDir::Name).value(0);
             const QSize frame = QImageReader(inDir->filePath(first)).size();
             const QString problem =
-                SR_VideoOutput::sizeProblem(suffix, frame, modelScale(current.modelName));
+                SR_VideoOutput::sizeProblem(suffix, frame, modelScale(current.modelName),
+                                            m_source.pixelAspectNum, m_source.pixelAspectDen);
             if (!problem.isEmpty()) {
                 noteCause(problem);
                 ok = false;
@@ -664,8 +678,7 @@ bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
         return false;
     }
     throwIfStopped();
-    ffmpeg->runProcess(
-        reassemblyArguments(current, outDir->path(), m_frameRate, m_audioCodec, m_finalPath), 2);
+    ffmpeg->runProcess(reassemblyArguments(current, outDir->path(), m_source, m_finalPath), 2);
     throwIfStopped();
     if (!ffmpeg->success) {
         fail(tr("错误!视频文件合成失败"));
@@ -695,8 +708,7 @@ QString SR_ESRGAN_ncnn_Strategy::blankText()
 
 void SR_ESRGAN_ncnn_Strategy::probeSource(const SR_Task &current)
 {
-    m_frameRate.clear();
-    m_audioCodec.clear();
+    m_source = {};
     QProcess probe;
     ChildProcess::dieWithParent(probe);
     probe.start(ffmpeg->ffmpegPath, {"-hide_banner", "-i", QString::fromStdString(current.url)});
@@ -710,29 +722,13 @@ void SR_ESRGAN_ncnn_Strategy::probeSource(const SR_Task &current)
                 abortTask();
             }
         }
-        const QString description = QString::fromUtf8(probe.readAllStandardError());
-        static const QRegularExpression videoLine(QStringLiteral("Stream #[^\\n]*Video:[^\\n]*"));
-        // "fps" is the stream's average rate; "tbr" is only a guess, taken when there is none.
-        static const QRegularExpression ratePattern(
-            QStringLiteral("(\\d+(?:\\.\\d+)?)(k?) (fps|tbr)"));
-        static const QRegularExpression audioLine(
-            QStringLiteral("Stream #[^\\n]*Audio: ([A-Za-z0-9_]+)"));
-        const QString line = videoLine.match(description).captured(0);
-        auto matches = ratePattern.globalMatch(line);
-        while (matches.hasNext() && m_frameRate.isEmpty()) {
-            const QRegularExpressionMatch match = matches.next();
-            double value = match.captured(1).toDouble();
-            if (!match.captured(2).isEmpty())
-                value *= 1000.0;
-            if (value > 0 && value <= maxFrameRate)
-                m_frameRate = exactFrameRate(match.captured(2).isEmpty() ? match.captured(1)
-                                                                         : QString::number(value));
-        }
-        m_audioCodec = audioLine.match(description).captured(1);
+        m_source = SR_VideoSource::fromDescription(QString::fromUtf8(probe.readAllStandardError()));
     }
-    if (m_frameRate.isEmpty())
-        m_frameRate = QString::number(fallbackFrameRate);
-    qDebug() << "帧率" << m_frameRate << "音频" << m_audioCodec;
+    if (m_source.frameRate.isEmpty())
+        m_source.frameRate = QString::number(fallbackFrameRate);
+    qDebug() << "帧率" << m_source.frameRate << "音频" << m_source.audioCodec << "颜色"
+             << m_source.matrix << m_source.range << m_source.primaries << m_source.transfer
+             << "隔行" << m_source.interlaced;
 }
 
 bool SR_ESRGAN_ncnn_Strategy::resultIsBlank() const

@@ -2,6 +2,7 @@
 
 #include "OutputFolder.h"
 #include "SR_TaskProcessingStrategy.h"
+#include "SR_VideoSource.h"
 
 #include <QByteArray>
 #include <QColorSpace>
@@ -48,20 +49,20 @@ public:
     static QString defaultUpscalerPath();
 
     // Command lines: the upscaler over inPath into outPath, the cut of the range into JPEG
-    // frames at a constant frameRate, and the reassembly of the enlarged frames at that same
-    // rate with the source's sound (sourceAudioCodec as ffmpeg names it, empty when unknown).
-    // Both read the source on its file's own time line: the first frame stands for the range's
-    // start, and the sound keeps its place against it.
+    // frames at the source's constant frameRate, and the reassembly of the enlarged frames at
+    // that same rate with the source's sound. Both read the source on its file's own time
+    // line: the first frame stands for the range's start, and the sound keeps its place
+    // against it. The frames hold the picture as players show it (its own colour matrix and
+    // range, one frame per frame of an interlaced source); the reassembly gives it back the
+    // source's colour description and pixel shape, as far as the container keeps them.
     static QStringList upscalerArguments(const SR_Task &task, const QString &inPath,
                                          const QString &outPath);
     static QStringList cutArguments(const SR_Task &task, const QString &inPath,
-                                    const QString &frameRate);
+                                    const SR_VideoSource &source);
     static QStringList reassemblyArguments(const SR_Task &task, const QString &framesPath,
-                                           const QString &frameRate,
-                                           const QString &sourceAudioCodec,
-                                           const QString &finalPath);
-    // "copy" when the container named by suffix holds the codec, else the codec to encode to.
-    static QString audioCodecFor(const QString &sourceAudioCodec, const QString &suffix);
+                                           const SR_VideoSource &source, const QString &finalPath);
+    // The reassembly's picture options: pixel shape, colour conversion, format and tags.
+    static QStringList pictureArguments(const SR_Task &task, const SR_VideoSource &source);
     // True when every pixel lies within a small distance of every other, channel by channel.
     static bool isPlain(const QImage &picture, int tolerance = 2);
     // Reads a picture of any size: Qt's allocation limit is raised for this one read when the
@@ -73,10 +74,6 @@ public:
     static int modelScale(const QString &modelName);
     // The input's file name up to its last dot; the whole name when it has none.
     static QString fileStem(const QString &fileName);
-    // ffmpeg's frame rate text ("30", "29.97", "23.98") as an exact rate ("30", "30000/1001").
-    static QString exactFrameRate(const QString &printedRate);
-    // A rate text ("30", "12.5", "30000/1001") as a number; 0 when it is none.
-    static double frameRateValue(const QString &rate);
 
     // Reads one piece of the upscaler's standard error: the first "NN.NN%" in it moves the
     // upscaling share (a zero starts the next file).
@@ -138,8 +135,7 @@ private:
     std::unique_ptr<QTemporaryDir> inDir;
     std::unique_ptr<QTemporaryDir> outDir;
     QString m_finalPath;         // the final file while this task may have written part of it
-    QString m_frameRate;         // the constant rate of the cut frames and of the reassembly
-    QString m_audioCodec;        // the source's first sound stream, as ffmpeg names it
+    SR_VideoSource m_source;     // the video's description; its rate is the frames' rate
     bool m_sourceVaried = false; // the prepared picture is not one plain colour
     QColorSpace m_colorSpace;    // the source picture's, invalid when it names none
     QString m_cause;             // why the task fails: the first reason recorded

@@ -1,44 +1,106 @@
 #include "SR_VideoOutput.h"
 
-#include "SR_ESRGAN_ncnn_Strategy.h"
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace {
-struct Encoding
+enum class PixelShape {
+    Any,         // the stream or the container stores any pixel aspect
+    MpegDisplay, // MPEG-2: only the display aspects 4:3, 16:9 and 2.21:1
+    Square,      // nothing stores it
+};
+
+struct Container
 {
-    QStringList arguments;
+    QStringList video;
     int maxSide;
+    QString deepFormat; // the 10-bit format the encoder takes; empty for 8 bits only
+    bool colour;        // the encoder stores the colour description
+    PixelShape shape;
+    QStringList sounds;   // codecs copied; empty: any but those in refused
+    QString soundEncoder; // for any other sound
+    QStringList refused{};
 };
 
 // The frames are JPEG files, which stop at 65500 pixels a side.
 constexpr int jpegMaxSide = 65500;
 
-Encoding encodingFor(const QString &suffix)
+const QStringList pcm{"pcm_s16le", "pcm_s16be", "pcm_s24le", "pcm_s24be", "pcm_s32le", "pcm_s32be",
+                      "pcm_f32le", "pcm_f32be", "pcm_f64le", "pcm_f64be", "pcm_u8",    "pcm_s8"};
+const QStringList wavPcm{"pcm_u8", "pcm_s16le", "pcm_s24le", "pcm_s32le", "pcm_f32le"};
+
+Container containerFor(const QString &suffix)
 {
     const QString extension = suffix.toLower();
-    // ffmpeg's own choice, MPEG-1 video, stops at 4095 pixels and takes few rates.
+    // ffmpeg's own choice, MPEG-1 video, stops at 4095 pixels and takes few rates. MPEG
+    // program streams take MPEG audio and AC-3 (AAC only in a transport stream).
     if (extension == "mpg" || extension == "mpeg")
-        return {{"-c:v", "mpeg2video"}, 16383};
-    // Named explicitly: from the extension ffmpeg picks its SVCD muxer.
+        return {{"-c:v", "mpeg2video"}, 16383, {}, true, PixelShape::MpegDisplay,
+                {"mp2", "mp3", "ac3"},  "mp2"};
+    // Named explicitly: from the extension ffmpeg picks its SVCD muxer. DVD sound is AC-3 or
+    // MPEG audio.
     if (extension == "vob")
-        return {{"-c:v", "mpeg2video", "-f", "vob"}, 16383};
+        return {{"-c:v", "mpeg2video", "-f", "vob"},
+                16383,
+                {},
+                true,
+                PixelShape::MpegDisplay,
+                {"mp2", "ac3"},
+                "ac3"};
     // H.264 in AVI has no place for the reordering of B-frames: AVI keeps MPEG-4 part 2.
     if (extension == "avi")
-        return {{"-c:v", "mpeg4"}, 8191};
+        return {{"-c:v", "mpeg4"},
+                8191,
+                {},
+                false,
+                PixelShape::Any,
+                QStringList{"mp3", "mp2", "ac3"} + wavPcm,
+                "libmp3lame"};
     if (extension == "webm")
-        return {{"-c:v", "libvpx-vp9"}, 16384};
+        return {{"-c:v", "libvpx-vp9"}, 16384,    "yuv420p10le", true, PixelShape::Any,
+                {"opus", "vorbis"},     "libopus"};
     if (extension == "flv")
-        return {{"-c:v", "flv"}, jpegMaxSide};
+        return {{"-c:v", "flv"}, jpegMaxSide, {}, false, PixelShape::Square, {"aac"}, "aac"};
     if (extension == "wmv" || extension == "asf")
-        return {{"-c:v", "msmpeg4"}, jpegMaxSide};
+        return {{"-c:v", "msmpeg4"},
+                jpegMaxSide,
+                {},
+                false,
+                PixelShape::Any,
+                QStringList{"wmav1", "wmav2", "mp3"} + wavPcm,
+                "wmav2"};
     if (extension == "ogg" || extension == "ogv")
-        return {{"-c:v", "libtheora"}, jpegMaxSide};
-    // mp4, m4v, mov, mkv, nut and the transport streams (where ffmpeg's MPEG-2 default would
-    // shift rates that MPEG does not have).
-    return {{"-c:v", "libx264"}, 16384};
+        return {{"-c:v", "libtheora"},
+                jpegMaxSide,
+                {},
+                false,
+                PixelShape::Any,
+                {"vorbis", "opus", "flac", "speex"},
+                "libvorbis"};
+    // The rest take H.264 (in transport streams ffmpeg's MPEG-2 default would shift rates
+    // that MPEG does not have).
+    const QStringList h264{"-c:v", "libx264"};
+    if (extension == "mkv")
+        return {h264, 16384, "yuv420p10le", true, PixelShape::Any, {}, {}};
+    // NUT writes E-AC-3 under AC-3's tag.
+    if (extension == "nut")
+        return {h264, 16384, "yuv420p10le", true, PixelShape::Any, {}, "ac3", {"eac3"}};
+    if (extension == "ts" || extension == "m2ts" || extension == "mts")
+        return {h264, 16384,           "yuv420p10le",
+                true, PixelShape::Any, {"aac", "mp3", "mp2", "ac3", "eac3", "opus"},
+                "aac"};
+    // The iPod muxer behind .m4v writes AAC and AC-3 only.
+    if (extension == "m4v")
+        return {h264, 16384, "yuv420p10le", true, PixelShape::Any, {"aac", "ac3"}, "aac"};
+    if (extension == "mov")
+        return {h264, 16384,           "yuv420p10le",
+                true, PixelShape::Any, QStringList{"aac", "mp3", "ac3", "eac3", "alac"} + pcm,
+                "aac"};
+    // mp4, and whatever else is asked for.
+    return {h264, 16384,           "yuv420p10le",
+            true, PixelShape::Any, {"aac", "mp3", "ac3", "eac3", "alac"},
+            "aac"};
 }
 
 bool isProgramStream(const QString &suffix)
@@ -51,36 +113,85 @@ bool isProgramStream(const QString &suffix)
 
 QStringList SR_VideoOutput::videoArguments(const QString &suffix)
 {
-    return encodingFor(suffix).arguments;
+    return containerFor(suffix).video;
 }
 
 int SR_VideoOutput::maxSide(const QString &suffix)
 {
-    return encodingFor(suffix).maxSide;
+    return containerFor(suffix).maxSide;
+}
+
+double SR_VideoOutput::frameRateValue(const QString &rate)
+{
+    const QStringList parts = rate.split('/');
+    bool ok = false;
+    const double numerator = parts.value(0).toDouble(&ok);
+    if (!ok || parts.size() > 2)
+        return 0;
+    if (parts.size() == 1)
+        return numerator;
+    const double denominator = parts.at(1).toDouble(&ok);
+    return ok && denominator > 0 ? numerator / denominator : 0;
 }
 
 QString SR_VideoOutput::frameRateFor(const QString &suffix, const QString &rate)
 {
-    const double value = SR_ESRGAN_ncnn_Strategy::frameRateValue(rate);
+    const double value = frameRateValue(rate);
     if (!isProgramStream(suffix) || value <= 0)
         return rate;
     static const QStringList mpegRates{"24000/1001", "24", "25",         "30000/1001",
                                        "30",         "50", "60000/1001", "60"};
     QString nearest = mpegRates.first();
     for (const QString &candidate : mpegRates) {
-        if (std::abs(SR_ESRGAN_ncnn_Strategy::frameRateValue(candidate) - value) <
-            std::abs(SR_ESRGAN_ncnn_Strategy::frameRateValue(nearest) - value))
+        if (std::abs(frameRateValue(candidate) - value) < std::abs(frameRateValue(nearest) - value))
             nearest = candidate;
     }
     return nearest;
 }
 
-QString SR_VideoOutput::sizeProblem(const QString &suffix, const QSize &frame, int scale)
+bool SR_VideoOutput::keepsPixelAspect(const QString &suffix, const QSize &picture, int num, int den)
+{
+    if (num == den)
+        return true;
+    switch (containerFor(suffix).shape) {
+    case PixelShape::Any:
+        return true;
+    case PixelShape::Square:
+        return false;
+    case PixelShape::MpegDisplay:
+        break;
+    }
+    if (picture.height() <= 0 || den <= 0)
+        return false;
+    const double display = double(picture.width()) * num / (double(picture.height()) * den);
+    for (const double named : {4.0 / 3.0, 16.0 / 9.0, 2.21})
+        if (std::abs(display / named - 1.0) < 0.01)
+            return true;
+    return false;
+}
+
+QSize SR_VideoOutput::writtenSize(const QString &suffix, const QSize &frame, int scale, int num,
+                                  int den)
 {
     const auto even = [](qint64 side) {
         return int(std::min<qint64>((side + 1) / 2 * 2, INT_MAX));
     };
-    const QSize picture(even(qint64(frame.width()) * scale), even(qint64(frame.height()) * scale));
+    qint64 width = qint64(frame.width()) * scale;
+    qint64 height = qint64(frame.height()) * scale;
+    // Square pixels: the longer side of a pixel sets the grid, so no detail is lost.
+    if (num > 0 && den > 0 && !keepsPixelAspect(suffix, QSize(int(width), int(height)), num, den)) {
+        if (num > den)
+            width = std::llround(double(width) * num / den);
+        else
+            height = std::llround(double(height) * den / num);
+    }
+    return {even(width), even(height)};
+}
+
+QString SR_VideoOutput::sizeProblem(const QString &suffix, const QSize &frame, int scale, int num,
+                                    int den)
+{
+    const QSize picture = writtenSize(suffix, frame, scale, num, den);
     const int limit = maxSide(suffix);
     if (picture.width() <= limit && picture.height() <= limit)
         return {};
@@ -89,4 +200,29 @@ QString SR_VideoOutput::sizeProblem(const QString &suffix, const QSize &frame, i
         .arg(picture.height())
         .arg(suffix.toLower())
         .arg(limit);
+}
+
+bool SR_VideoOutput::keepsColour(const QString &suffix)
+{
+    return containerFor(suffix).colour;
+}
+
+QString SR_VideoOutput::pixelFormat(const QString &suffix, bool deepSource)
+{
+    const QString deep = containerFor(suffix).deepFormat;
+    return deepSource && !deep.isEmpty() ? deep : QStringLiteral("yuv420p");
+}
+
+QString SR_VideoOutput::audioCodecFor(const QString &suffix, const QString &sourceCodec,
+                                      int sampleRate)
+{
+    const Container container = containerFor(suffix);
+    if (container.sounds.isEmpty() ? !container.refused.contains(sourceCodec)
+                                   : container.sounds.contains(sourceCodec))
+        return "copy";
+    // FLV's header names 11025, 22050 and 44100 Hz; MP3 at 48000 Hz is written as 44100.
+    if (suffix.toLower() == "flv" && sourceCodec == "mp3" &&
+        (sampleRate == 48000 || sampleRate == 44100 || sampleRate == 22050 || sampleRate == 11025))
+        return "copy";
+    return container.soundEncoder;
 }

@@ -5,11 +5,13 @@
 #include <QString>
 #include <QStringList>
 
-// How the enlarged frames are written into each video extension that OutputFormat offers: the
-// picture encoder (and the muxer where ffmpeg's guess from the extension is a poor one), the
-// largest picture that encoder takes, and the frame rates it keeps. ffmpeg's own default for
-// some extensions refuses upscaled pictures (MPEG-1 video for .mpg stops at 4095 pixels) or
-// shifts the rate, which would only show at the very end of a long task.
+// Each video extension that OutputFormat offers, in one table: the picture encoder (and the
+// muxer where ffmpeg's guess from the extension is a poor one), the largest picture that
+// encoder takes, the frame rates it keeps, whether it stores the colour description, a deep
+// (10-bit) picture and the pixel shape, and the sound the container holds. ffmpeg's own
+// default for some extensions refuses upscaled pictures (MPEG-1 video for .mpg stops at 4095
+// pixels), shifts the rate, or takes a sound its muxer cannot write, which would only show at
+// the very end of a long task.
 class SR_VideoOutput
 {
     Q_DECLARE_TR_FUNCTIONS(SR_VideoOutput)
@@ -24,7 +26,24 @@ public:
     // The rate to cut and reassemble at, as ffmpeg's rate text: rate itself, or for MPEG
     // program streams, whose encoder keeps only the MPEG rates, the nearest of those.
     static QString frameRateFor(const QString &suffix, const QString &rate);
-    // Empty when the picture the reassembly writes from frames of this size enlarged by scale
-    // (padded to even sizes) can be written with this extension, else the reason (translated).
-    static QString sizeProblem(const QString &suffix, const QSize &frame, int scale);
+    // A rate text ("30", "12.5", "30000/1001") as a number; 0 when it is none.
+    static double frameRateValue(const QString &rate);
+    // The picture the reassembly writes from frames of this size enlarged by scale: square
+    // pixels where the extension cannot keep the pixel shape num:den, padded to even sizes.
+    static QSize writtenSize(const QString &suffix, const QSize &frame, int scale, int num = 1,
+                             int den = 1);
+    // Empty when that picture can be written with this extension, else the reason (translated).
+    static QString sizeProblem(const QString &suffix, const QSize &frame, int scale, int num = 1,
+                               int den = 1);
+    // Whether a picture of this size with pixels of shape num:den keeps that shape in the file
+    // (MPEG-2 names only the display aspects 4:3, 16:9 and 2.21:1; Sorenson H.263 none).
+    static bool keepsPixelAspect(const QString &suffix, const QSize &picture, int num, int den);
+    // Whether the encoder stores the matrix, range, primaries and transfer.
+    static bool keepsColour(const QString &suffix);
+    // The pixel format to encode: 10-bit for a deep source where the encoder takes it.
+    static QString pixelFormat(const QString &suffix, bool deepSource);
+    // "copy" when the container holds the source's sound (codec as ffmpeg names it, sample
+    // rate in Hz, 0 when unknown), else the encoder to encode it with.
+    static QString audioCodecFor(const QString &suffix, const QString &sourceCodec,
+                                 int sampleRate = 0);
 };

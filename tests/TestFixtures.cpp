@@ -303,6 +303,103 @@ TestFixtures::Marks TestFixtures::findMarks(const QString &path)
     return marks;
 }
 
+QList<QRgb> TestFixtures::patchColours()
+{
+    return {qRgb(199, 48, 49), qRgb(47, 179, 58), qRgb(39, 58, 198), qRgb(128, 128, 128)};
+}
+
+bool TestFixtures::makePatchVideo(const QString &path, const QSize &size, const QString &matrix,
+                                  const QString &range, const QString &pixelFormat,
+                                  const QStringList &encoding)
+{
+    QStringList args;
+    const int width = size.width() / int(patchColours().size());
+    for (const QRgb colour : patchColours())
+        args << "-f"
+             << "lavfi"
+             << "-i"
+             << QString("color=c=0x%1:s=%2x%3:d=0.3:r=10")
+                    .arg(colour & 0xFFFFFF, 6, 16, QChar('0'))
+                    .arg(width)
+                    .arg(size.height());
+    args << "-filter_complex"
+         << QString("hstack=4,format=gbrp16le,zscale=matrix=%1:range=%2,format=%3")
+                .arg(matrix, range, pixelFormat);
+    return runFfmpeg(args + encoding + QStringList{path});
+}
+
+QString TestFixtures::videoDescription(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(ffmpegPath(), {"-hide_banner", "-nostdin", "-i", path});
+    ffmpeg.waitForFinished(-1);
+    return QRegularExpression("Stream #[^\\n]*Video:[^\\n]*")
+        .match(QString::fromUtf8(ffmpeg.readAllStandardError()))
+        .captured(0);
+}
+
+// The first frame of a file, decoded by ffmpeg through filters, as raw bytes.
+static QByteArray decodeFirstFrame(const QString &path, const QString &filters)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(TestFixtures::ffmpegPath(),
+                 {"-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-vf", filters,
+                  "-frames:v", "1", "-f", "rawvideo", "-"});
+    ffmpeg.waitForFinished(-1);
+    return ffmpeg.readAllStandardOutput();
+}
+
+QSize TestFixtures::pictureSize(const QString &line)
+{
+    const QRegularExpressionMatch size = QRegularExpression(", (\\d+)x(\\d+)").match(line);
+    return {size.captured(1).toInt(), size.captured(2).toInt()};
+}
+
+QList<QRgb> TestFixtures::shownPatches(const QString &path)
+{
+    const QString line = videoDescription(path);
+    const QSize size = pictureSize(line);
+    QString matrix = size.width() >= 1280 || size.height() >= 720 ? "bt709" : "bt601";
+    if (line.contains("(tv, bt709") || line.contains("(pc, bt709"))
+        matrix = "bt709";
+    else if (line.contains(", bt470bg") || line.contains(", smpte170m"))
+        matrix = "bt601";
+    else if (line.contains(", bt2020nc"))
+        matrix = "bt2020";
+    const bool full = line.contains("(pc") || line.contains("yuvj");
+    const QByteArray rgb =
+        decodeFirstFrame(path, QString("scale=in_color_matrix=%1:in_range=%2,format=rgb24")
+                                   .arg(matrix, full ? "pc" : "tv"));
+    QList<QRgb> patches;
+    if (rgb.size() != qsizetype(size.width()) * size.height() * 3)
+        return patches;
+    for (int i = 0; i < patchColours().size(); ++i) {
+        const int x = int((i + 0.5) * size.width() / patchColours().size());
+        const qsizetype at = (qsizetype(size.height() / 2) * size.width() + x) * 3;
+        patches << qRgb(quint8(rgb[at]), quint8(rgb[at + 1]), quint8(rgb[at + 2]));
+    }
+    return patches;
+}
+
+int TestFixtures::largestDifference(const QList<QRgb> &a, const QList<QRgb> &b)
+{
+    int largest = 0;
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+        largest =
+            std::max({largest, std::abs(qRed(a[i]) - qRed(b[i])),
+                      std::abs(qGreen(a[i]) - qGreen(b[i])), std::abs(qBlue(a[i]) - qBlue(b[i]))});
+    }
+    return a.size() == b.size() ? largest : 255;
+}
+
+QString TestFixtures::patchText(const QList<QRgb> &patches)
+{
+    QStringList texts;
+    for (const QRgb colour : patches)
+        texts << QString("(%1,%2,%3)").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
+    return texts.join(' ');
+}
+
 QString TestFixtures::makeImage(const QString &dir, const QString &fileName, int width, int height)
 {
     const QString path = QDir(dir).filePath(fileName);

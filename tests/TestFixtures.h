@@ -60,6 +60,25 @@ public:
         double soundEnd = -1;
     };
     static Marks findMarks(const QString &path);
+    // Four flat patches side by side, as a player shows them: red, green, blue and grey.
+    static QList<QRgb> patchColours();
+    // A 0.3 s video of those patches at 10 fps, converted to YUV by zscale with matrix and
+    // range (zimg's names, "709", "full"), in pixelFormat, then encoded with encoding (codec
+    // and tags). False when ffmpeg failed.
+    static bool makePatchVideo(const QString &path, const QSize &size, const QString &matrix,
+                               const QString &range, const QString &pixelFormat,
+                               const QStringList &encoding);
+    // The patches in the first frame as a player shows them: decoded by the file's own matrix
+    // and range; untagged, BT.709 from 1280 columns or 720 lines up and BT.601 below, limited
+    // range. Empty when nothing decoded.
+    static QList<QRgb> shownPatches(const QString &path);
+    // The largest difference of one channel between two lists of colours; 255 when their
+    // lengths differ.
+    static int largestDifference(const QList<QRgb> &a, const QList<QRgb> &b);
+    static QString patchText(const QList<QRgb> &patches);
+    // ffmpeg's line for a file's picture stream, and the size in such a line.
+    static QString videoDescription(const QString &path);
+    static QSize pictureSize(const QString &line);
     // A picture of a test pattern; the format follows the file name's suffix.
     static QString makeImage(const QString &dir, const QString &fileName, int width, int height);
     // A 32x32 picture, its top half dark red (128, 0, 0) and its bottom half white, in one of

@@ -2,6 +2,7 @@
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_Task.h"
 #include "SR_VideoOutput.h"
+#include "SR_VideoSource.h"
 #include "TestFixtures.h"
 
 #include <QColorSpace>
@@ -70,6 +71,16 @@ private slots:
     void blankResult_data();
     void blankResult();
     void allocationLimitUnderConcurrentReads();
+    void sourceDescription_data();
+    void sourceDescription();
+    void colours_data();
+    void colours();
+    void displayAspect_data();
+    void displayAspect();
+    void interlaced_data();
+    void interlaced();
+    void soundTable_data();
+    void soundTable();
 
 private:
     SR_Task makeTask(int mediaType, const QString &input, const QString &suffix) const;
@@ -247,19 +258,44 @@ void TestSrEngine::arguments()
     QCOMPARE(SR_ESRGAN_ncnn_Strategy::upscalerArguments(image, "/in", "/out").mid(8),
              QStringList({"-s", scale, "-f", "png"}));
 
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::cutArguments(video, "/in", rate),
+    // An untagged SD source with AAC sound.
+    SR_VideoSource described;
+    described.frameRate = rate;
+    described.size = QSize(640, 360);
+    described.audioCodec = "aac";
+    QCOMPARE(SR_ESRGAN_ncnn_Strategy::cutArguments(video, "/in", described),
              source +
                  QStringList({"-i", "/media/clip.mov", "-qscale:v", "1", "-qmin", "1", "-qmax", "1",
-                              "-vf", "fps=" + rate + ":start_time=" + firstFrame, "-fps_mode",
-                              "passthrough"}) +
+                              "-vf",
+                              "fps=" + rate + ":start_time=" + firstFrame +
+                                  ",scale=in_color_matrix=bt601:in_range=tv,format=rgb24",
+                              "-fps_mode", "passthrough"}) +
                  length + QStringList{"/in/frame%08d.jpg"});
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", rate, "aac",
-                                                          "/result/name.mp4"),
-             frames + QStringList({"-framerate", rate, "-i", "/out/frame%08d.jpg"}) + source +
-                 QStringList({"-i", "/media/clip.mov", "-map", "0:v:0", "-map", "1:a:0?", "-c:a",
-                              "copy", "-copypriorss", "0", "-c:v", "libx264", "-vf",
-                              "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p"}) +
-                 outputRange + QStringList{"/result/name.mp4"});
+    QCOMPARE(
+        SR_ESRGAN_ncnn_Strategy::reassemblyArguments(video, "/out", described, "/result/name.mp4"),
+        frames + QStringList({"-framerate", rate, "-i", "/out/frame%08d.jpg"}) + source +
+            QStringList({"-i",
+                         "/media/clip.mov",
+                         "-map",
+                         "0:v:0",
+                         "-map",
+                         "1:a:0?",
+                         "-c:a",
+                         "copy",
+                         "-copypriorss",
+                         "0",
+                         "-c:v",
+                         "libx264",
+                         "-vf",
+                         "pad=ceil(iw/2)*2:ceil(ih/2)*2,setsar=1/1,zscale=matrixin=470bg:"
+                         "rangein=full:matrix=470bg:range=limited,format=yuv420p",
+                         "-pix_fmt",
+                         "yuv420p",
+                         "-colorspace",
+                         "smpte170m",
+                         "-color_range",
+                         "tv"}) +
+            outputRange + QStringList{"/result/name.mp4"});
 }
 
 void TestSrEngine::frameRateText_data()
@@ -287,8 +323,8 @@ void TestSrEngine::frameRateText()
     QFETCH(QString, printed);
     QFETCH(QString, exact);
     QFETCH(double, value);
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::exactFrameRate(printed), exact);
-    QCOMPARE(SR_ESRGAN_ncnn_Strategy::frameRateValue(exact), value);
+    QCOMPARE(SR_VideoSource::exactFrameRate(printed), exact);
+    QCOMPARE(SR_VideoOutput::frameRateValue(exact), value);
 }
 
 void TestSrEngine::progress_data()
@@ -879,6 +915,10 @@ bool tagOrientation(const QString &path, quint16 orientation)
     return file.write(jpeg) == jpeg.size();
 }
 
+// Every video extension of the output table.
+const QStringList videoExtensions{"mpg",  "mpeg", "vob", "mp4",  "m4v", "mov", "mkv", "nut", "ts",
+                                  "m2ts", "mts",  "avi", "webm", "flv", "wmv", "asf", "ogg", "ogv"};
+
 QString streamLine(const QString &description, const QString &kind)
 {
     return QRegularExpression("Stream #0:\\d[^\\n]*" + kind + ": [^\\n]*")
@@ -1056,27 +1096,50 @@ void TestSrEngine::soundForContainer_data()
     QTest::addColumn<QString>("sourceCodec");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("resultCodec");
+    QTest::addColumn<QString>("muxer"); // empty: from the name
 
     QTest::newRow("pcm in mkv to mp4 is encoded") << "in.mkv"
                                                   << "pcm_s16le"
                                                   << "mp4"
-                                                  << "aac";
+                                                  << "aac"
+                                                  << "";
     QTest::newRow("pcm in mkv to mov is copied") << "in.mkv"
                                                  << "pcm_s16le"
                                                  << "mov"
-                                                 << "pcm_s16le";
+                                                 << "pcm_s16le"
+                                                 << "";
     QTest::newRow("pcm in mkv to mkv is copied") << "in.mkv"
                                                  << "pcm_s16le"
                                                  << "mkv"
-                                                 << "pcm_s16le";
+                                                 << "pcm_s16le"
+                                                 << "";
     QTest::newRow("mp3 to mp4 is copied") << "in.mkv"
                                           << "libmp3lame"
                                           << "mp4"
-                                          << "mp3";
+                                          << "mp3"
+                                          << "";
     QTest::newRow("opus in webm to mov is encoded") << "in.webm"
                                                     << "libopus"
                                                     << "mov"
-                                                    << "aac";
+                                                    << "aac"
+                                                    << "";
+    // MPEG program streams take no AAC; an MPEG-TS recording may still be named .mpg.
+    QTest::newRow("aac in a transport stream named .mpg") << "in.mpg"
+                                                          << "aac"
+                                                          << "mpg"
+                                                          << "mp2"
+                                                          << "mpegts";
+    // The iPod muxer behind .m4v writes AAC and AC-3 only.
+    QTest::newRow("mp3 to m4v is encoded") << "in.mkv"
+                                           << "libmp3lame"
+                                           << "m4v"
+                                           << "aac"
+                                           << "";
+    QTest::newRow("e-ac-3 to m4v is encoded") << "in.mkv"
+                                              << "eac3"
+                                              << "m4v"
+                                              << "aac"
+                                              << "";
 }
 
 void TestSrEngine::soundForContainer()
@@ -1085,11 +1148,15 @@ void TestSrEngine::soundForContainer()
     QFETCH(QString, sourceCodec);
     QFETCH(QString, suffix);
     QFETCH(QString, resultCodec);
+    QFETCH(QString, muxer);
 
     const QString input = QDir(m_work).filePath(sourceName);
-    QVERIFY(TestFixtures::runFfmpeg(
-        {"-f", "lavfi", "-i", "testsrc2=size=32x18:rate=10:duration=0.5", "-f", "lavfi", "-i",
-         "sine=frequency=440:sample_rate=48000:duration=0.5", "-c:a", sourceCodec, input}));
+    QStringList args{"-f",   "lavfi",    "-i", "testsrc2=size=32x18:rate=10:duration=0.5",
+                     "-f",   "lavfi",    "-i", "sine=frequency=440:sample_rate=48000:duration=0.5",
+                     "-c:a", sourceCodec};
+    if (!muxer.isEmpty())
+        args << "-f" << muxer;
+    QVERIFY(TestFixtures::runFfmpeg(args << input));
     SR_Task task = makeTask(TaskMediaType::Video, input, suffix);
     task.outTimeMs = 500;
     run(task);
@@ -1269,6 +1336,404 @@ void TestSrEngine::allocationLimitUnderConcurrentReads()
     QImageReader::setAllocationLimit(original);
     QCOMPARE(failed.load(), 0);
     QCOMPARE(after, 1);
+}
+
+void TestSrEngine::colours_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("matrix"); // zimg's names
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QString>("pixelFormat");
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("resultFormat"); // the result's pixel format and colour text
+
+    const QStringList h264{"-c:v", "libx264"};
+    const QStringList bt709Tags{"-colorspace", "bt709", "-color_primaries", "bt709",
+                                "-color_trc",  "bt709", "-color_range",     "tv"};
+    const QStringList hevc{"-c:v", "libx265", "-x265-params", "log-level=error"};
+    const QStringList pqTags{"-colorspace", "bt2020nc",  "-color_primaries", "bt2020",
+                             "-color_trc",  "smpte2084", "-color_range",     "tv"};
+    const QStringList hlgTags{"-colorspace", "bt2020nc",     "-color_primaries", "bt2020",
+                              "-color_trc",  "arib-std-b67", "-color_range",     "tv"};
+    QTest::newRow("BT.709 tagged") << QSize(128, 32) << "709"
+                                   << "limited"
+                                   << "yuv420p" << h264 + bt709Tags << "mp4"
+                                   << "yuv420p(tv, bt709";
+    QTest::newRow("BT.709 untagged HD") << QSize(1280, 16) << "709"
+                                        << "limited"
+                                        << "yuv420p" << h264 << "mp4"
+                                        << "yuv420p(tv, bt709";
+    QTest::newRow("BT.709 full range")
+        << QSize(128, 32) << "709"
+        << "full"
+        << "yuvj420p" << h264 + QStringList{"-colorspace", "bt709", "-color_range", "pc"} << "mkv"
+        << "yuv420p(tv, bt709";
+    QTest::newRow("BT.601 tagged")
+        << QSize(128, 32) << "170m"
+        << "limited"
+        << "yuv420p" << h264 + QStringList{"-colorspace", "smpte170m"} << "mp4"
+        << "yuv420p(tv, smpte170m";
+    // AVI keeps no colour description: players take a 512x128 picture for BT.601.
+    QTest::newRow("BT.709 to avi") << QSize(128, 32) << "709"
+                                   << "limited"
+                                   << "yuv420p" << h264 + bt709Tags << "avi"
+                                   << "yuv420p,";
+    QTest::newRow("HDR PQ") << QSize(128, 32) << "2020_ncl"
+                            << "limited"
+                            << "yuv420p10le" << hevc + pqTags << "mp4"
+                            << "yuv420p10le(tv, bt2020nc/bt2020/smpte2084";
+    QTest::newRow("HDR HLG") << QSize(128, 32) << "2020_ncl"
+                             << "limited"
+                             << "yuv420p10le" << hevc + hlgTags << "mkv"
+                             << "yuv420p10le(tv, bt2020nc/bt2020/arib-std-b67";
+    QTest::newRow("HDR PQ to webm") << QSize(128, 32) << "2020_ncl"
+                                    << "limited"
+                                    << "yuv420p10le" << hevc + pqTags << "webm"
+                                    << "yuv420p10le(tv, bt2020nc/bt2020/smpte2084";
+    // MPEG-2 is 8-bit, yet keeps the description.
+    QTest::newRow("HDR PQ to mpg") << QSize(128, 32) << "2020_ncl"
+                                   << "limited"
+                                   << "yuv420p10le" << hevc + pqTags << "mpg"
+                                   << "yuv420p(tv, bt2020nc/bt2020/smpte2084";
+}
+
+// Flat patches look as they did, source and result each decoded by their own description,
+// and the result says how it was encoded.
+void TestSrEngine::colours()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, matrix);
+    QFETCH(QString, range);
+    QFETCH(QString, pixelFormat);
+    QFETCH(QStringList, encoding);
+    QFETCH(QString, suffix);
+    QFETCH(QString, resultFormat);
+
+    const QString input = QDir(m_work).filePath("source.mkv");
+    QVERIFY(TestFixtures::makePatchVideo(input, size, matrix, range, pixelFormat, encoding));
+    SR_Task task = makeTask(TaskMediaType::Video, input, suffix);
+    task.outTimeMs = 200;
+    run(task);
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+
+    const QString result = QDir(m_out).filePath("name." + suffix);
+    const QString line = TestFixtures::videoDescription(result);
+    QVERIFY2(line.contains(resultFormat), qPrintable(line));
+    const QList<QRgb> before = TestFixtures::shownPatches(input);
+    const QList<QRgb> after = TestFixtures::shownPatches(result);
+    const QString figures =
+        "source " + TestFixtures::patchText(before) + ", result " + TestFixtures::patchText(after);
+    QVERIFY2(TestFixtures::largestDifference(before, TestFixtures::patchColours()) <= 6,
+             qPrintable(figures));
+    QVERIFY2(TestFixtures::largestDifference(before, after) <= 6, qPrintable(figures));
+}
+
+void TestSrEngine::displayAspect_data()
+{
+    QTest::addColumn<QString>("sourceName");
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<QString>("suffix");
+
+    // 72x48 shown 16:9: pixels 32:27 wide, as on an NTSC DVD.
+    const QStringList mp4{"-vf", "setsar=32/27", "-c:v", "libx264"};
+    const QStringList dvd{"-c:v", "mpeg2video", "-aspect", "16:9", "-f", "vob"};
+    for (const QString &suffix : videoExtensions)
+        QTest::newRow(qPrintable("mp4 with pixel aspect to " + suffix))
+            << "source.mp4" << mp4 << suffix;
+    QTest::newRow("DVD to vob") << "source.vob" << dvd << "vob";
+    QTest::newRow("DVD to mp4") << "source.vob" << dvd << "mp4";
+}
+
+// The result is shown as wide as its source, whether the file says the pixels' shape or the
+// pixels are made square.
+void TestSrEngine::displayAspect()
+{
+    QFETCH(QString, sourceName);
+    QFETCH(QStringList, encoding);
+    QFETCH(QString, suffix);
+
+    const QString input = QDir(m_work).filePath(sourceName);
+    QVERIFY(TestFixtures::runFfmpeg(
+        QStringList{"-f", "lavfi", "-i", "testsrc2=size=72x48:rate=25:duration=0.2", "-f", "lavfi",
+                    "-i", "sine=sample_rate=48000:duration=0.2"} +
+        encoding + QStringList{input}));
+    SR_Task task = makeTask(TaskMediaType::Video, input, suffix);
+    task.outTimeMs = 80;
+    run(task);
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+
+    const QString line = TestFixtures::videoDescription(QDir(m_out).filePath("name." + suffix));
+    const QSize size = TestFixtures::pictureSize(line);
+    const QRegularExpressionMatch sar = QRegularExpression("SAR (\\d+):(\\d+)").match(line);
+    const double pixel =
+        sar.hasMatch() ? sar.captured(1).toDouble() / sar.captured(2).toDouble() : 1.0;
+    QVERIFY2(size.height() >= 192, qPrintable(line));
+    const double display = size.width() * pixel / size.height();
+    QVERIFY2(std::abs(display / (16.0 / 9.0) - 1.0) < 0.01, qPrintable(line));
+}
+
+namespace {
+// Mean luma difference between adjacent rows of the first frames, the picture first brought
+// to size by keeping every n-th pixel: high where two fields are woven with motion between
+// them. -1 when nothing decoded.
+double combing(const QString &path, const QSize &size, int frames)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(
+        TestFixtures::ffmpegPath(),
+        {"-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-vf",
+         QString("scale=%1:%2:flags=neighbor,format=gray").arg(size.width()).arg(size.height()),
+         "-frames:v", QString::number(frames), "-f", "rawvideo", "-"});
+    ffmpeg.waitForFinished(-1);
+    const QByteArray gray = ffmpeg.readAllStandardOutput();
+    const qsizetype frameBytes = qsizetype(size.width()) * size.height();
+    if (gray.isEmpty() || gray.size() % frameBytes != 0)
+        return -1;
+    double sum = 0;
+    qsizetype count = 0;
+    for (qsizetype frame = 0; frame < gray.size() / frameBytes; ++frame) {
+        const char *pixels = gray.constData() + frame * frameBytes;
+        for (int y = 0; y + 1 < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                sum += std::abs(int(quint8(pixels[y * size.width() + x])) -
+                                int(quint8(pixels[(y + 1) * size.width() + x])));
+                ++count;
+            }
+        }
+    }
+    return sum / double(count);
+}
+} // namespace
+
+void TestSrEngine::interlaced_data()
+{
+    QTest::addColumn<QString>("sourceName");
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<bool>("woven");
+
+    // A white bar crossing black at 50 pictures a second, woven into 25 frames of two fields.
+    const QStringList weave{"-vf", "tinterlace=mode=interleave_top,setfield=tff"};
+    const QStringList fields{"-flags", "+ildct+ilme"};
+    QTest::newRow("1080i-style H.264, top first")
+        << "in.mp4" << weave + fields + QStringList{"-c:v", "libx264", "-x264-params", "tff=1"}
+        << true;
+    QTest::newRow("576i-style MPEG-2 in a transport stream, bottom first")
+        << "in.ts"
+        << QStringList{"-vf", "tinterlace=mode=interleave_bottom,setfield=bff"} + fields +
+               QStringList{"-c:v", "mpeg2video", "-top", "0", "-q:v", "2"}
+        << true;
+    QTest::newRow("DVD") << "in.vob"
+                         << weave + fields + QStringList{"-c:v", "mpeg2video", "-top", "1",
+                                                         "-q:v", "2",          "-f",   "vob"}
+                         << true;
+    QTest::newRow("progressive") << "in.mp4" << QStringList{"-vf", "framestep=2", "-c:v", "libx264"}
+                                 << false;
+}
+
+// Woven fields come out as whole frames, one a frame, in step with the sound; a progressive
+// source stays as it is.
+void TestSrEngine::interlaced()
+{
+    QFETCH(QString, sourceName);
+    QFETCH(QStringList, encoding);
+    QFETCH(bool, woven);
+
+    const QSize size(64, 48);
+    const QString input = QDir(m_work).filePath(sourceName);
+    QVERIFY(TestFixtures::runFfmpeg(
+        QStringList{"-f", "lavfi", "-i",
+                    "color=c=black:s=64x48:r=50:d=0.8[bg];color=c=white:s=8x48:r=50[bar];"
+                    "[bg][bar]overlay=x='mod(t*600,56)':y=0:shortest=1",
+                    "-f", "lavfi", "-i", "sine=sample_rate=48000:duration=0.8"} +
+        encoding + QStringList{"-c:a", "mp2", input}));
+    const double source = combing(input, size, 10);
+    QVERIFY2(woven == (source > 5), qPrintable(QString("source %1").arg(source)));
+
+    SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
+    task.outTimeMs = 800;
+    run(task);
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QString result = QDir(m_out).filePath("name.mp4");
+    const double upscaled = combing(result, size, 10);
+    const QString figures = QString("source %1, result %2").arg(source).arg(upscaled);
+    QVERIFY2(upscaled >= 0 && upscaled < 2, qPrintable(figures));
+    QVERIFY2(TestFixtures::videoDescription(result).contains(" 25 fps"),
+             qPrintable(TestFixtures::videoDescription(result)));
+    const QString problem = TestFixtures::syncProblem(result, 0.8);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TestSrEngine::sourceDescription_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("pixelAspect");
+    QTest::addColumn<QString>("colour"); // range, matrix/primaries/transfer
+    QTest::addColumn<bool>("interlaced");
+    QTest::addColumn<bool>("deep");
+    QTest::addColumn<QString>("decodingMatrix");
+    QTest::addColumn<QString>("sound"); // codec@rate
+
+    QTest::newRow("phone, BT.709")
+        << "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, bt709, "
+           "progressive), 1920x1080 [SAR 1:1 DAR 16:9], 631 kb/s, 29.97 fps, 29.97 tbr, 30k tbn "
+           "(default)\n  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, "
+           "stereo, fltp, 128 kb/s (default)\n"
+        << "30000/1001" << QSize(1920, 1080) << "1:1"
+        << "tv bt709/bt709/bt709" << false << false << "bt709"
+        << "aac@48000";
+    QTest::newRow("DVD")
+        << "  Stream #0:0[0x1e0]: Video: mpeg2video (Main), yuv420p(tv, top first), 720x480 [SAR "
+           "32:27 DAR 16:9], 25 fps, 25 tbr, 90k tbn\n  Stream #0:1[0x80]: Audio: ac3, 48000 Hz, "
+           "stereo, fltp, 192 kb/s\n"
+        << "25" << QSize(720, 480) << "32:27"
+        << "tv //" << true << false << "bt601"
+        << "ac3@48000";
+    QTest::newRow("HDR, no sound")
+        << "  Stream #0:0[0x1](und): Video: hevc (Main 10) (hvc1 / 0x31637668), "
+           "yuv420p10le(tv, bt2020nc/bt2020/smpte2084), 3840x2160, 59.94 fps, 59.94 tbr\n"
+        << "60000/1001" << QSize(3840, 2160) << "1:1"
+        << "tv bt2020nc/bt2020/smpte2084" << false << true << "bt2020"
+        << "@0";
+    QTest::newRow("untagged 720 lines")
+        << "  Stream #0:0: Video: h264 (High), yuv420p(progressive), 960x720, 25 fps\n"
+        << "25" << QSize(960, 720) << "1:1"
+        << " //" << false << false << "bt709"
+        << "@0";
+    QTest::newRow("untagged SD, bottom first")
+        << "  Stream #0:0: Video: h264 (High), yuv420p(bottom first), 720x576 [SAR 16:15 DAR "
+           "4:3], 25 fps\n"
+        << "25" << QSize(720, 576) << "16:15"
+        << " //" << true << false << "bt601"
+        << "@0";
+    QTest::newRow("webm's aspect, Opus")
+        << "  Stream #0:0: Video: vp9 (Profile 0), yuv420p(tv, bt709, progressive), 128x32, SAR "
+           "19:16 DAR 19:4, 10 fps, 10 tbr, 1k tbn (default)\n  Stream #0:1: Audio: opus, 48000 "
+           "Hz, stereo, fltp (default)\n"
+        << "10" << QSize(128, 32) << "19:16"
+        << "tv bt709/bt709/bt709" << false << false << "bt709"
+        << "opus@48000";
+    QTest::newRow("full-range JPEG, tags partly unknown")
+        << "  Stream #0:0: Video: mjpeg (Baseline), yuvj420p(pc, bt470bg/unknown/unknown), "
+           "640x480, 30 fps\n"
+        << "30" << QSize(640, 480) << "1:1"
+        << "pc bt470bg//" << false << false << "bt601"
+        << "@0";
+}
+
+void TestSrEngine::sourceDescription()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, rate);
+    QFETCH(QSize, size);
+    QFETCH(QString, pixelAspect);
+    QFETCH(QString, colour);
+    QFETCH(bool, interlaced);
+    QFETCH(bool, deep);
+    QFETCH(QString, decodingMatrix);
+    QFETCH(QString, sound);
+
+    const SR_VideoSource source = SR_VideoSource::fromDescription(description);
+    QCOMPARE(source.frameRate, rate);
+    QCOMPARE(source.size, size);
+    QCOMPARE(QString("%1:%2").arg(source.pixelAspectNum).arg(source.pixelAspectDen), pixelAspect);
+    QCOMPARE(source.range + " " + source.matrix + "/" + source.primaries + "/" + source.transfer,
+             colour);
+    QCOMPARE(source.interlaced, interlaced);
+    QCOMPARE(source.deep(), deep);
+    QCOMPARE(source.decodingMatrix(), decodingMatrix);
+    QCOMPARE(QString("%1@%2").arg(source.audioCodec).arg(source.audioRate), sound);
+}
+
+namespace {
+struct SoundSource
+{
+    const char *codec;   // as ffmpeg names it
+    const char *encoder; // what makes it
+};
+const SoundSource soundSources[] = {
+    {"aac", "aac"},          {"mp3", "libmp3lame"}, {"mp2", "mp2"},
+    {"ac3", "ac3"},          {"eac3", "eac3"},      {"opus", "libopus"},
+    {"vorbis", "libvorbis"}, {"flac", "flac"},      {"pcm_s16le", "pcm_s16le"}};
+
+QString codecOfEncoder(const QString &encoder)
+{
+    if (encoder.startsWith("lib"))
+        return encoder == "libmp3lame" ? "mp3" : encoder.mid(3);
+    return encoder;
+}
+} // namespace
+
+void TestSrEngine::soundTable_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("rate");
+
+    for (const QString &suffix : videoExtensions)
+        QTest::newRow(qPrintable(suffix)) << suffix << 48000;
+    // FLV's header has no 32 kHz.
+    QTest::newRow("flv at 32 kHz") << "flv" << 32000;
+}
+
+// Every sound goes into every container of the table, copied or encoded as the table says, and
+// reads back as that sound: muxed by ffmpeg directly with the table's options, beside a tiny
+// picture (an MPEG program stream of AC-3 alone is not even recognised). All sounds go into
+// one file, except for FLV, which holds one.
+void TestSrEngine::soundTable()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, rate);
+
+    // One source with every sound, made once.
+    const QString source = m_root.filePath(QString("sounds-%1.mkv").arg(rate));
+    if (!QFile::exists(source)) {
+        QStringList args{
+            "-f",   "lavfi", "-i",   "testsrc2=size=16x16:rate=10:duration=0.2",
+            "-f",   "lavfi", "-i",   QString("sine=sample_rate=%1:duration=0.2").arg(rate),
+            "-map", "0:v",   "-c:v", "libx264"};
+        int index = 0;
+        for (const SoundSource &sound : soundSources)
+            args << "-map"
+                 << "1:a" << QString("-c:a:%1").arg(index++) << sound.encoder;
+        QVERIFY(TestFixtures::runFfmpeg(args << source));
+    }
+
+    QList<QList<int>> files;
+    if (suffix == "flv") {
+        for (int i = 0; i < int(std::size(soundSources)); ++i)
+            files << QList<int>{i};
+    } else {
+        files << QList<int>{};
+        for (int i = 0; i < int(std::size(soundSources)); ++i)
+            files.first() << i;
+    }
+    for (const QList<int> &sounds : files) {
+        const QString result = QDir(m_work).filePath("sound." + suffix);
+        QStringList args{"-i", source, "-map", "0:v"};
+        args += SR_VideoOutput::videoArguments(suffix);
+        QStringList expected;
+        QStringList choices;
+        for (int i = 0; i < sounds.size(); ++i) {
+            const SoundSource &sound = soundSources[sounds[i]];
+            const QString choice = SR_VideoOutput::audioCodecFor(suffix, sound.codec, rate);
+            args << "-map" << QString("0:a:%1").arg(sounds[i]) << QString("-c:a:%1").arg(i)
+                 << choice;
+            expected << (choice == "copy" ? QString(sound.codec) : codecOfEncoder(choice));
+            choices << QString("%1: %2").arg(sound.codec, choice);
+        }
+        QVERIFY2(TestFixtures::runFfmpeg(args << result), qPrintable(choices.join(", ")));
+        const QString description = TestFixtures::describeMedia(result);
+        QStringList found;
+        static const QRegularExpression audio("Stream #0:\\d+[^\\n]*Audio: ([a-z0-9_]+)");
+        for (auto it = audio.globalMatch(description); it.hasNext();)
+            found << it.next().captured(1);
+        // A program stream lists its streams in the order it meets them.
+        expected.sort();
+        found.sort();
+        QVERIFY2(found == expected, qPrintable(choices.join(", ") + "\nfound " + found.join(", ")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSrEngine)

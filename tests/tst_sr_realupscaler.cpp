@@ -26,6 +26,7 @@ private slots:
     void image();
     void threeFrameVideo();
     void variableFrameRate();
+    void bt709Colours();
 
 private:
     SR_Task makeTask(int mediaType, const QString &input, const QString &suffix) const;
@@ -210,6 +211,34 @@ void TestSrRealUpscaler::variableFrameRate()
     QVERIFY(TestFixtures::describeMedia(result).contains(" 128x72"));
     const QString problem = TestFixtures::syncProblem(result, 0.5);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// The frames the upscaler reads and writes are JPEG files (BT.601): a BT.709 video's flat
+// patches come out as a player shows them in the source, as far as the model keeps colours.
+void TestSrRealUpscaler::bt709Colours()
+{
+    QTemporaryDir out;
+    const QString input = QDir(m_root.path()).filePath("patches.mp4");
+    QVERIFY(TestFixtures::makePatchVideo(input, QSize(96, 16), "709", "limited", "yuv420p",
+                                         {"-c:v", "libx264", "-colorspace", "bt709",
+                                          "-color_primaries", "bt709", "-color_trc", "bt709"}));
+    SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
+    task.outDir = out.path().toStdString();
+    task.outTimeMs = 100; // one frame at 10 fps
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    // The model itself moves a saturated green (46,178,58) to about (49,174,71), PNG in and PNG
+    // out: green is left out. Read as BT.601, red would move by 14 and blue by 8.
+    QList<QRgb> before = TestFixtures::shownPatches(input);
+    QList<QRgb> after = TestFixtures::shownPatches(out.filePath("name.mp4"));
+    QCOMPARE(before.size(), 4);
+    QCOMPARE(after.size(), 4);
+    before.removeAt(1);
+    after.removeAt(1);
+    const QString figures =
+        "source " + TestFixtures::patchText(before) + ", result " + TestFixtures::patchText(after);
+    QVERIFY2(TestFixtures::largestDifference(before, after) <= 6, qPrintable(figures));
 }
 
 QTEST_GUILESS_MAIN(TestSrRealUpscaler)

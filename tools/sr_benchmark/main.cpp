@@ -80,8 +80,9 @@ int main(int argc, char *argv[])
     // The frames the engine will cut, for the upscaler alone.
     const QString frames = work.filePath("frames");
     QDir().mkpath(frames);
-    if (!runQuietly(ffmpeg,
-                    SR_ESRGAN_ncnn_Strategy::cutArguments(task, frames, parser.value("fps"))))
+    SR_VideoSource described;
+    described.frameRate = parser.value("fps");
+    if (!runQuietly(ffmpeg, SR_ESRGAN_ncnn_Strategy::cutArguments(task, frames, described)))
         return 1;
     const int frameCount = int(QDir(frames).entryList(QDir::Files).size());
     int run = 0;
