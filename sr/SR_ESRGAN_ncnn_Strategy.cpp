@@ -1,6 +1,7 @@
 #include "SR_ESRGAN_ncnn_Strategy.h"
 
 #include "ChildProcess.h"
+#include "ChildWait.h"
 #include "FFMPEG_Strategy.h"
 #include "Globals.h"
 #include "OperationCanceledException.h"
@@ -798,7 +799,7 @@ bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString
     if (!child.waitForStarted(-1))
         return refuse(startProblem(child));
     bool quit = false;
-    if (!FFMPEG_Strategy::waitChildPainting(
+    if (!ChildWait::painting(
             child, verifyTimeoutMs, [] { return false; }, &quit)) {
         if (quit) {
             if (interrupted)

@@ -1,7 +1,7 @@
 #include "SR_ModelArchive.h"
 
 #include "ChildProcess.h"
-#include "FFMPEG_Strategy.h"
+#include "ChildWait.h"
 
 #include <QDebug>
 #include <QDir>
@@ -61,7 +61,7 @@ SR_ModelArchive::Result run(const QString &program, const QStringList &arguments
         return failed(SR_ModelArchive::Failure::ToolFailed, program + ": " + process.errorString());
     bool grew = false;
     bool interrupted = false;
-    const bool ended = FFMPEG_Strategy::waitChildPainting(
+    const bool ended = ChildWait::painting(
         process, timeoutMs,
         [&] {
             grew = overgrown();

@@ -1,6 +1,7 @@
 #include "SR_settingqtwidgetsclass.h"
 #include "ui_SR_settingqtwidgetsclass.h"
 
+#include "ChildWait.h"
 #include "DownloadListOBJ.h"
 #include "DownloadTool.h"
 #include "FileRevealer.h"
@@ -201,6 +202,8 @@ void SR_settingqtwidgetsclass::verifyModel()
     QString why;
     bool interrupted = false;
     const QPointer<SR_settingqtwidgetsclass> alive(this);
+    // Closing the window ends the trial at once, without a box.
+    const ChildWait::WindowScope closing(this);
     const bool usable = strategy.verifyModel(folder, name, &why, &interrupted);
     if (!alive || interrupted)
         return; // the page is gone, or the application is ending
@@ -320,36 +323,43 @@ void SR_settingqtwidgetsclass::onArchiveDownloaded(DownloadListOBJ *entry)
     const QPointer<SR_settingqtwidgetsclass> alive(this);
     m_unpacking = true;
     while (entry) {
-        unpackDownload(entry);
+        const bool interrupted = !unpackDownload(entry);
         if (!alive)
             return;
         entry = std::exchange(m_unpackAgain, nullptr);
+        if (interrupted)
+            entry = nullptr; // the window closed or the application is ending
     }
     m_unpacking = false;
 }
 
-void SR_settingqtwidgetsclass::unpackDownload(DownloadListOBJ *entry)
+bool SR_settingqtwidgetsclass::unpackDownload(DownloadListOBJ *entry)
 {
     // The file the entry saved, wherever the folder pointed when it finished.
     const QString zipPath = entry->savePath + "/" + entry->name;
     if (!QFileInfo(zipPath).isFile()) {
         qDebug() << "没有压缩包" << zipPath; // the entry's row has said why
         set_model_selection_comboBox();
-        return;
+        return true;
     }
     const QString folder = model_save_path;
     const QPointer<SR_settingqtwidgetsclass> alive(this);
+    // Closing the window stops the unpacking at once, without a box.
+    const ChildWait::WindowScope closing(this);
     try {
         QString error;
         const bool unpacked = unzip_process(zipPath, folder, &error);
         if (!alive)
-            return;
+            return true;
         set_model_selection_comboBox();
-        if (!unpacked && !error.isEmpty())
+        if (!unpacked && error.isEmpty())
+            return false;
+        if (!unpacked)
             QMessageBox::warning(this, tr("解压失败"), error, QMessageBox::Ok);
     } catch (const std::exception &e) {
         qDebug() << e.what();
     }
+    return true;
 }
 
 void SR_settingqtwidgetsclass::set_model_save_path()

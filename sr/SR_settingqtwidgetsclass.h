@@ -30,11 +30,13 @@ public:
     void set_model_selection_comboBox();
     void set_SR01_models_scaled();
     void directory_model_save();
-    // The trial of the chosen model and its box; the window keeps painting during the trial.
+    // The trial of the chosen model and its box; the window keeps painting during the trial,
+    // and closing it ends the trial without a box.
     void verifyModel();
     void init_Video_image_OutType();
     // Unpacks the archive into destDir, the window painting meanwhile; false with the reason
-    // when nothing usable came out, with no reason when the application quit during it.
+    // when nothing usable came out, with no reason when the wait was interrupted (the window
+    // closed, or the application quit).
     bool unzip_process(const QString &zipPath, const QString &destDir, QString *error = nullptr);
     void set_model_save_path();
 
@@ -52,7 +54,8 @@ public:
 
 private:
     void onArchiveDownloaded(DownloadListOBJ *entry);
-    void unpackDownload(DownloadListOBJ *entry);
+    // False when the unpacking was interrupted (the window closed, the application is ending).
+    bool unpackDownload(DownloadListOBJ *entry);
 
     QString model_save_path;
     QSettings settings;

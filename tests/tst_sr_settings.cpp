@@ -2,6 +2,7 @@
 #include "DownloadListOBJ.h"
 #include "DownloadTool.h"
 #include "Globals.h"
+#include "MainWindow.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_ModelArchive.h"
 #include "SR_settingqtwidgetsclass.h"
@@ -25,6 +26,9 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <memory>
 
 namespace {
 // Empty files (names without a slash) and folders (names ending in "/") under dir.
@@ -260,6 +264,10 @@ private slots:
     void windowKeepsPainting();
     void eventsDuringTheWait_data();
     void eventsDuringTheWait();
+    void closeDuringTheWait_data();
+    void closeDuringTheWait();
+    void inputDuringTheWait_data();
+    void inputDuringTheWait();
     void downloadFinishedWhileUnpacking();
 
 private:
@@ -335,6 +343,7 @@ void TestSrSettings::init()
     qunsetenv("MIRAVO_UPSCALER");
     qunsetenv("MIRAVO_FAKE_UPSCALER_DELAY_MS");
     qunsetenv("MIRAVO_FAKE_UPSCALER_LOG");
+    qunsetenv("MIRAVO_FAKE_UPSCALER_HANG");
 }
 
 // The default folder is made and stored on an empty store; a stored folder that is gone is
@@ -968,6 +977,170 @@ void TestSrSettings::eventsDuringTheWait()
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/a.bin"), 20000);
         QCOMPARE(shown.count, 0);
     }
+}
+
+void TestSrSettings::closeDuringTheWait_data()
+{
+    QTest::addColumn<bool>("unpack");     // else the model's trial
+    QTest::addColumn<bool>("mainWindow"); // the page in the main window; else a window alone
+
+    QTest::newRow("unpacking, page alone") << true << false;
+    QTest::newRow("trial, page alone") << false << false;
+    QTest::newRow("unpacking, main window") << true << true;
+    QTest::newRow("trial, main window") << false << true;
+}
+
+// A close request as the window system sends it, during an unpacking that would take two
+// minutes or a trial whose upscaler never answers: the child is killed at once, the window
+// closes, no box shows and nothing unpacked stays; closing the main window ends the
+// application.
+void TestSrSettings::closeDuringTheWait()
+{
+    QFETCH(bool, unpack);
+    QFETCH(bool, mainWindow);
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    const QString log = root.filePath("child.log");
+    QVERIFY(QDir().mkpath(folder));
+    if (unpack) {
+        QVERIFY(slowUnzip(root.path(), log, 120, 0));
+    } else {
+        TestFixtures::makeFakeUpscalerModel(folder, "fakemodel");
+        qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toUtf8());
+        qputenv("MIRAVO_FAKE_UPSCALER_HANG", "1");
+        qputenv("MIRAVO_FAKE_UPSCALER_LOG", log.toUtf8());
+    }
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    std::unique_ptr<QWidget> window;
+    SR_settingqtwidgetsclass *page = nullptr;
+    if (mainWindow) {
+        auto *main = new MainWindow;
+        window.reset(main);
+        main->toSRSetting_Wnd(nullptr);
+        page = main->findChild<SR_settingqtwidgetsclass *>();
+    } else {
+        page = new SR_settingqtwidgetsclass;
+        window.reset(page);
+    }
+    QVERIFY(page);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    DownloadListOBJ *entry = page->downloadEntries().first();
+    if (unpack) {
+        QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
+                        {{"a.bin", "file", "new a"}, {"a.param", "file", "new a"}}));
+    }
+    const auto begin = [&] {
+        if (unpack)
+            emit entry->tool->sigDownloadFinished();
+        else
+            child<QPushButton>(*page, "verify_pushButton")->click();
+    };
+
+    ShownBoxes shown;
+    BoxCatcher catcher;
+    QElapsedTimer sinceClose;
+    qint64 pid = 0;
+    QTimer whenRunning;
+    connect(&whenRunning, &QTimer::timeout, [&] {
+        pid = loggedPid(log);
+        if (pid == 0)
+            return;
+        whenRunning.stop();
+        sinceClose.start();
+        QWindowSystemInterface::handleCloseEvent(window->windowHandle());
+    });
+    whenRunning.start(20);
+    const qint64 boundMs = 10000; // the wait itself would last two minutes, or forever
+    if (mainWindow) {
+        QTimer giveUp;
+        connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        giveUp.start(60000);
+        QTimer::singleShot(0, begin);
+        QCOMPARE(QCoreApplication::exec(), 0); // the last window closed
+    } else {
+        begin();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            pid > 0 && !window->isVisible() && !TestFixtures::processAlive(pid), boundMs);
+    }
+    const qint64 closedMs = sinceClose.elapsed();
+    qInfo("closed and the child gone %lld ms after the close request", closedMs);
+    QVERIFY(pid > 0);
+    QVERIFY(!TestFixtures::processAlive(pid));
+    QVERIFY(!window->isVisible());
+    QVERIFY2(closedMs < boundMs, qPrintable(QString("%1 ms").arg(closedMs)));
+    QCOMPARE(shown.count, 0);
+    const QStringList left =
+        unpack ? QStringList{"realesrmodels.zip"} : QStringList{"fakemodel.bin", "fakemodel.param"};
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
+}
+
+void TestSrSettings::inputDuringTheWait_data()
+{
+    QTest::addColumn<bool>("unpack"); // else the model's trial
+
+    QTest::newRow("unpacking") << true;
+    QTest::newRow("trial") << false;
+}
+
+// A click and a key sent as the window system sends them while the page waits are dropped:
+// they do not land on the page once the wait is over.
+void TestSrSettings::inputDuringTheWait()
+{
+    QFETCH(bool, unpack);
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    const QString log = root.filePath("child.log");
+    QVERIFY(QDir().mkpath(folder));
+    if (unpack) {
+        QVERIFY(slowUnzip(root.path(), log, 1, 0));
+    } else {
+        TestFixtures::makeFakeUpscalerModel(folder, "fakemodel");
+        qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toUtf8());
+        qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "200"); // five reports: 1 s
+        qputenv("MIRAVO_FAKE_UPSCALER_LOG", log.toUtf8());
+    }
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    SR_settingqtwidgetsclass page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWindow *window = page.windowHandle();
+    auto *mov = child<QRadioButton>(page, "video_radioButton_mov");
+    const QPoint at = mov->mapTo(&page, mov->rect().center());
+    DownloadListOBJ *entry = page.downloadEntries().first();
+    if (unpack) {
+        QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
+                        {{"a.bin", "file", "new a"}, {"a.param", "file", "new a"}}));
+    }
+
+    BoxCatcher catcher;
+    bool sent = false;
+    QTimer whenRunning;
+    connect(&whenRunning, &QTimer::timeout, [&] {
+        if (loggedPid(log) == 0)
+            return;
+        whenRunning.stop();
+        const QPointF global = page.mapToGlobal(QPointF(at));
+        QWindowSystemInterface::handleMouseEvent(window, QPointF(at), global, Qt::LeftButton,
+                                                 Qt::LeftButton, QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent(window, QPointF(at), global, Qt::NoButton,
+                                                 Qt::LeftButton, QEvent::MouseButtonRelease);
+        QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Space,
+                                               Qt::NoModifier, " ");
+        sent = true;
+    });
+    whenRunning.start(20);
+    if (unpack) {
+        emit entry->tool->sigDownloadFinished();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/a.bin"), 20000);
+    } else {
+        child<QPushButton>(page, "verify_pushButton")->click();
+        QCOMPARE(catcher.texts(), QStringList{"可加载模型\nfakemodel"});
+    }
+    QVERIFY(sent);
+    QTest::qWait(200); // room for anything held back to arrive
+    QVERIFY(!mov->isChecked());
+    QVERIFY(!store().contains(QSettings_KEY_SR_Video_OutType));
 }
 
 // A download that finishes while the archive unpacks is unpacked after it, not at the same time
