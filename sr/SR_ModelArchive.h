@@ -73,8 +73,8 @@ public:
     static Result runTool(const Command &command, int timeoutMs, const QString &watched = {},
                           qint64 maxGrowth = 0);
 
-    // Checks the archive first (checkArchive), extracts into a fresh private folder inside
-    // destDir, then moves the
+    // Checks the archive first (checkArchive) and the free space of destDir against what it
+    // declares (DiskFull), extracts into a fresh private folder inside destDir, then moves the
     // regular ".bin" and ".param" files of its top level and of its first-level sub-folders into
     // destDir, replacing older files (a link in destDir is replaced, never followed).
     static Result extractModels(const QString &zipPath, const QString &destDir, int timeoutMs);

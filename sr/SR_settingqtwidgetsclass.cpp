@@ -14,12 +14,15 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
+#include <QStorageInfo>
 #include <QSysInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -294,6 +297,11 @@ bool SR_settingqtwidgetsclass::unzip_process(const QString &zipPath, const QStri
     case SR_ModelArchive::Failure::Timeout:
         text = tr("解压超时:");
         break;
+    case SR_ModelArchive::Failure::DiskFull:
+        if (error)
+            *error = diskFullText(destDir, result.detail.toLongLong());
+        qDebug() << "磁盘已满" << zipPath << result.detail;
+        return false;
     case SR_ModelArchive::Failure::NoModels:
         text = tr("压缩包中没有模型文件(.bin/.param):");
         break;
@@ -310,6 +318,18 @@ bool SR_settingqtwidgetsclass::unzip_process(const QString &zipPath, const QStri
     if (error)
         *error = text + "\n" + detail;
     return false;
+}
+
+QString SR_settingqtwidgetsclass::diskFullText(const QString &destDir, qint64 neededBytes)
+{
+    if (neededBytes <= 0)
+        return tr("磁盘已满,无法解压模型压缩包");
+    const QLocale locale;
+    const qint64 free = QStorageInfo(destDir).bytesAvailable();
+    return tr("磁盘已满:解压模型压缩包需要 %1,剩余 %2")
+        .arg(locale.formattedDataSize(neededBytes, 1, QLocale::DataSizeTraditionalFormat),
+             locale.formattedDataSize(std::max<qint64>(free, 0), 1,
+                                      QLocale::DataSizeTraditionalFormat));
 }
 
 void SR_settingqtwidgetsclass::onArchiveDownloaded(DownloadListOBJ *entry)

@@ -39,6 +39,9 @@ public:
     // closed, or the application quit).
     bool unzip_process(const QString &zipPath, const QString &destDir, QString *error = nullptr);
     void set_model_save_path();
+    // The one line shown when the disk is full: what the archive needs (when known) and what is
+    // left where destDir lies.
+    static QString diskFullText(const QString &destDir, qint64 neededBytes);
 
     // Takes path as the model folder (a folder not named "models" gets a "models" sub-folder),
     // stores it, re-points the download entry and refills the model list.

@@ -25,6 +25,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -260,6 +261,8 @@ private slots:
     void unpackRefused();
     void unpackWithUnzipCommand_data();
     void unpackWithUnzipCommand();
+    void unpackDiskFull_data();
+    void unpackDiskFull();
     void windowKeepsPainting_data();
     void windowKeepsPainting();
     void eventsDuringTheWait_data();
@@ -816,6 +819,85 @@ void TestSrSettings::unpackWithUnzipCommand()
         QCOMPARE(readAll(root.filePath("a.bin")), QByteArray("new a"));
     else if (failure != int(SR_ModelArchive::Failure::Unsafe)) // refused before unzip ran
         QVERIFY(!QFile::exists(root.filePath("a.bin")));
+}
+
+void TestSrSettings::unpackDiskFull_data()
+{
+    QTest::addColumn<bool>("smallDisk"); // a file system of 1 MiB; else a stand-in unzip
+    QTest::addColumn<bool>("english");
+
+    QTest::newRow("file system of 1 MiB") << true << false;
+    QTest::newRow("file system of 1 MiB, English") << true << true;
+    QTest::newRow("unzip finds the disk full") << false << false;
+    QTest::newRow("unzip finds the disk full, English") << false << true;
+}
+
+// An archive of 3 MiB on a disk with less room, refused before unzip runs, or a disk that
+// fills while unzip writes: one line says the disk is full and what the archive needs, in the
+// interface language, and nothing half-unpacked stays.
+void TestSrSettings::unpackDiskFull()
+{
+    QFETCH(bool, smallDisk);
+    QFETCH(bool, english);
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    QVERIFY(QDir().mkpath(folder));
+    struct Unmount
+    {
+        QString path;
+        ~Unmount()
+        {
+            if (!path.isEmpty())
+                QProcess::execute("umount", {path});
+        }
+    } unmount;
+    if (smallDisk) {
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", folder}) != 0)
+            QSKIP("No small file system can be mounted here (mount needs root).");
+        unmount.path = folder;
+    } else {
+        // unzip's own words and code when a write fails for want of space, after a part of
+        // the first file was written.
+        const QString real = QStandardPaths::findExecutable("unzip");
+        const QString body =
+            QString("case \"$1\" in -Z*) exec %1 \"$@\";; esac\n"
+                    "for a; do [ \"$prev\" = -d ] && dest=$a; prev=$a; done\n"
+                    "head -c 4096 /dev/zero > \"$dest/realesrgan-x4plus.bin\"\n"
+                    "printf '%s/realesrgan-x4plus.bin:  write error (disk full?).  Continue? "
+                    "(y/n/^C) \\nwarning:  %s/realesrgan-x4plus.bin is probably truncated\\n' "
+                    "\"$dest\" \"$dest\" >&2\n"
+                    "exit 50")
+                .arg(real);
+        QVERIFY(!real.isEmpty());
+        QVERIFY(!TestFixtures::makeScript(root.path(), "unzip", body).isEmpty());
+        qputenv("PATH", (root.path() + ":").toUtf8() + qgetenv("PATH"));
+    }
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(":/i18n/translations/MIRAVO_es_US.qm"));
+        QCoreApplication::installTranslator(&translator);
+    }
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    SR_settingqtwidgetsclass page;
+    DownloadListOBJ *entry = page.downloadEntries().first();
+    QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
+                    {{"realesrgan-x4plus.bin", "zeros", "3145724"},
+                     {"realesrgan-x4plus.param", "file", "7767"}}));
+    BoxCatcher catcher;
+    emit entry->tool->sigDownloadFinished();
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes.size(), 1, 20000);
+    if (english)
+        QCoreApplication::removeTranslator(&translator);
+
+    const auto box = catcher.boxes.first();
+    const QString start = english ? "The disk is full: unpacking the model archive needs 3.0 MB, "
+                                  : "磁盘已满:解压模型压缩包需要 3.0 MB,剩余 ";
+    const QString end = english ? " is left" : "";
+    QCOMPARE(box.title, QString(english ? "Unpacking failed" : "解压失败"));
+    QVERIFY2(box.text.startsWith(start) && box.text.endsWith(end) && !box.text.contains('\n'),
+             qPrintable(box.text));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"realesrmodels.zip"});
 }
 
 void TestSrSettings::windowKeepsPainting_data()

@@ -684,6 +684,14 @@ p, li { white-space: pre-wrap; }
         <translation>Unpacking timed out:</translation>
     </message>
     <message>
+        <source>磁盘已满,无法解压模型压缩包</source>
+        <translation>The disk is full, the model archive cannot be unpacked</translation>
+    </message>
+    <message>
+        <source>磁盘已满:解压模型压缩包需要 %1,剩余 %2</source>
+        <translation>The disk is full: unpacking the model archive needs %1, %2 is left</translation>
+    </message>
+    <message>
         <source>压缩包中没有模型文件(.bin/.param):</source>
         <translation>The archive holds no model files (.bin/.param):</translation>
     </message>
