@@ -484,6 +484,10 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
         fail(tr("不支持的媒体类型"));
         return false;
     }
+    if (current.mediaType == TaskMediaType::Video && current.inTimeMs >= current.outTimeMs) {
+        fail(tr("错误!开始时间必须早于结束时间"));
+        return false;
+    }
 
     inDir = std::make_unique<QTemporaryDir>();
     if (!inDir->isValid())

@@ -318,6 +318,10 @@ No need to load load...</translation>
 <context>
     <name>SR_ESRGAN_ncnn_Strategy</name>
     <message>
+        <source>错误!开始时间必须早于结束时间</source>
+        <translation>Error! The start time must come before the end time</translation>
+    </message>
+    <message>
         <source>不支持图片格式</source>
         <translation>Image format not supported</translation>
     </message>
@@ -443,6 +447,10 @@ No need to load load...</translation>
 </context>
 <context>
     <name>SR_TaskListUI_main</name>
+    <message>
+        <source>错误!开始时间必须早于结束时间</source>
+        <translation>Error! The start time must come before the end time</translation>
+    </message>
     <message>
         <source>将图片或视频文件拖放到这里</source>
         <translation>Drag and drop pictures or video files here</translation>
