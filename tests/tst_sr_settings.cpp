@@ -223,6 +223,29 @@ qint64 loggedPid(const QString &path)
     return 0;
 }
 
+// The child of a wait, logging its pid to log: for an unpacking a stand-in unzip on PATH that
+// sleeps unzipSleepS seconds first; for a trial the stand-in upscaler over a model in folder,
+// MIRAVO_FAKE_UPSCALER_DELAY_MS apart between its reports, or never answering for "hang". The
+// store points at folder.
+bool standInChild(bool unpack, const QString &root, const QString &folder, const QString &log,
+                  int unzipSleepS, const QByteArray &upscalerDelayMs)
+{
+    if (unpack) {
+        if (!slowUnzip(root, log, unzipSleepS, 0))
+            return false;
+    } else {
+        TestFixtures::makeFakeUpscalerModel(folder, "fakemodel");
+        qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toUtf8());
+        if (upscalerDelayMs == "hang")
+            qputenv("MIRAVO_FAKE_UPSCALER_HANG", "1");
+        else
+            qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", upscalerDelayMs);
+        qputenv("MIRAVO_FAKE_UPSCALER_LOG", log.toUtf8());
+    }
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    return true;
+}
+
 // The machine's own pace: the longest pause of an idle event loop over a second.
 qint64 idlePauseMs()
 {
@@ -999,15 +1022,7 @@ void TestSrSettings::eventsDuringTheWait()
     const QString folder = root.filePath("models");
     const QString log = root.filePath("child.log");
     QVERIFY(QDir().mkpath(folder));
-    if (unpack) {
-        QVERIFY(slowUnzip(root.path(), log, 2, 0));
-    } else {
-        TestFixtures::makeFakeUpscalerModel(folder, "fakemodel");
-        qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toUtf8());
-        qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "400"); // five reports: 2 s
-        qputenv("MIRAVO_FAKE_UPSCALER_LOG", log.toUtf8());
-    }
-    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    QVERIFY(standInChild(unpack, root.path(), folder, log, 2, "400")); // five reports: 2 s
     auto *page = new SR_settingqtwidgetsclass;
     const QPointer<SR_settingqtwidgetsclass> alive(page);
     DownloadListOBJ *entry = page->downloadEntries().first();
@@ -1084,15 +1099,7 @@ void TestSrSettings::closeDuringTheWait()
     const QString folder = root.filePath("models");
     const QString log = root.filePath("child.log");
     QVERIFY(QDir().mkpath(folder));
-    if (unpack) {
-        QVERIFY(slowUnzip(root.path(), log, 120, 0));
-    } else {
-        TestFixtures::makeFakeUpscalerModel(folder, "fakemodel");
-        qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toUtf8());
-        qputenv("MIRAVO_FAKE_UPSCALER_HANG", "1");
-        qputenv("MIRAVO_FAKE_UPSCALER_LOG", log.toUtf8());
-    }
-    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    QVERIFY(standInChild(unpack, root.path(), folder, log, 120, "hang")); // never answers
     std::unique_ptr<QWidget> window;
     SR_settingqtwidgetsclass *page = nullptr;
     if (mainWindow) {
@@ -1174,15 +1181,7 @@ void TestSrSettings::inputDuringTheWait()
     const QString folder = root.filePath("models");
     const QString log = root.filePath("child.log");
     QVERIFY(QDir().mkpath(folder));
-    if (unpack) {
-        QVERIFY(slowUnzip(root.path(), log, 1, 0));
-    } else {
-        TestFixtures::makeFakeUpscalerModel(folder, "fakemodel");
-        qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toUtf8());
-        qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "200"); // five reports: 1 s
-        qputenv("MIRAVO_FAKE_UPSCALER_LOG", log.toUtf8());
-    }
-    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    QVERIFY(standInChild(unpack, root.path(), folder, log, 1, "200")); // five reports: 1 s
     SR_settingqtwidgetsclass page;
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));

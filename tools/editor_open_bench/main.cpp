@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -71,16 +70,30 @@ struct Medium
     QString path;
 };
 
-// The longest pause while one editor opens (the open itself counts) and settles for settleMs;
-// the editor is closed and deleted before the next one.
-qint64 openOnce(const std::function<TaskEditorWindow *()> &open, int settleMs)
+// A task over the whole of a generated video of 6 s.
+template<typename Task> Task videoTask(const QString &path, const char *suffix)
+{
+    Task task;
+    task.setName("clip");
+    task.setUrl(path.toStdString());
+    task.mediaType = TaskMediaType::Video;
+    task.durationMs = 6000;
+    task.outTimeMs = 6000;
+    task.outSuffix = suffix;
+    return task;
+}
+
+// The longest pause while one editor opens on task (the open itself counts) and settles for
+// settleMs; the editor is closed and deleted before the next one.
+template<typename Editor, typename Task> qint64 openOnce(Task &task, int settleMs)
 {
     qint64 longest = 0;
-    std::unique_ptr<TaskEditorWindow> editor;
+    std::unique_ptr<Editor> editor;
     {
         Heartbeat heartbeat;
         spin(50);
-        editor.reset(open());
+        editor = std::make_unique<Editor>();
+        editor->set_mytask(&task);
         editor->show();
         spin(settleMs);
         longest = heartbeat.longestMs();
@@ -146,40 +159,14 @@ int main(int argc, char *argv[])
     std::printf("%-16s %-8s %s\n", "idle", "", qPrintable(summary(idle)));
 
     for (const Medium &medium : media) {
-        const qint64 duration = 6000;
         QList<qint64> avs, sr;
         for (int i = 0; i < opens; ++i) {
-            AVS_Task audioTask;
-            audioTask.setName("clip");
-            audioTask.setUrl(medium.path.toStdString());
-            audioTask.mediaType = TaskMediaType::Video;
-            audioTask.durationMs = duration;
-            audioTask.outTimeMs = duration;
-            audioTask.outSuffix = "wav";
+            AVS_Task audioTask = videoTask<AVS_Task>(medium.path, "wav");
             audioTask.modelTypes = {Instrumental, Vocals};
-            avs << openOnce(
-                [&] {
-                    auto *editor = new VideoQtWidgets;
-                    editor->set_mytask(&audioTask);
-                    return editor;
-                },
-                settleMs);
-
-            SR_Task upscaleTask;
-            upscaleTask.setName("clip");
-            upscaleTask.setUrl(medium.path.toStdString());
-            upscaleTask.mediaType = TaskMediaType::Video;
-            upscaleTask.durationMs = duration;
-            upscaleTask.outTimeMs = duration;
-            upscaleTask.outSuffix = "mp4";
+            avs << openOnce<VideoQtWidgets>(audioTask, settleMs);
+            SR_Task upscaleTask = videoTask<SR_Task>(medium.path, "mp4");
             upscaleTask.mediaSize = QSize(320, 180);
-            sr << openOnce(
-                [&] {
-                    auto *editor = new SR_editQtWidgets;
-                    editor->set_mytask(&upscaleTask);
-                    return editor;
-                },
-                settleMs);
+            sr << openOnce<SR_editQtWidgets>(upscaleTask, settleMs);
         }
         std::printf("%-16s %-8s %s\n", medium.label, "audio", qPrintable(summary(avs)));
         std::printf("%-16s %-8s %s\n", medium.label, "upscale", qPrintable(summary(sr)));
