@@ -8,6 +8,7 @@
 // plugin; QT_QPA_PLATFORM=offscreen needs no display.
 
 #include "AVS_Task.h"
+#include "MediaRangeControl.h"
 #include "SR_Task.h"
 #include "SR_editQtWidgets.h"
 #include "VideoQtWidgets.h"
@@ -84,8 +85,9 @@ template<typename Task> Task videoTask(const QString &path, const char *suffix)
 }
 
 // The longest pause while one editor opens on task (the open itself counts) and settles for
-// settleMs; the editor is closed and deleted before the next one.
-template<typename Editor, typename Task> qint64 openOnce(Task &task, int settleMs)
+// settleMs; the editor is closed and deleted before the next one. *played counts the opens whose
+// player reached the first position, where the editor shows the range and rewinds.
+template<typename Editor, typename Task> qint64 openOnce(Task &task, int settleMs, int *played)
 {
     qint64 longest = 0;
     std::unique_ptr<Editor> editor;
@@ -98,6 +100,8 @@ template<typename Editor, typename Task> qint64 openOnce(Task &task, int settleM
         spin(settleMs);
         longest = heartbeat.longestMs();
     }
+    if (editor->rangeControl() && editor->rangeControl()->marksShown())
+        ++*played;
     editor->close();
     editor.reset();
     spin(100);
@@ -160,16 +164,20 @@ int main(int argc, char *argv[])
 
     for (const Medium &medium : media) {
         QList<qint64> avs, sr;
+        int avsPlayed = 0;
+        int srPlayed = 0;
         for (int i = 0; i < opens; ++i) {
             AVS_Task audioTask = videoTask<AVS_Task>(medium.path, "wav");
             audioTask.modelTypes = {Instrumental, Vocals};
-            avs << openOnce<VideoQtWidgets>(audioTask, settleMs);
+            avs << openOnce<VideoQtWidgets>(audioTask, settleMs, &avsPlayed);
             SR_Task upscaleTask = videoTask<SR_Task>(medium.path, "mp4");
             upscaleTask.mediaSize = QSize(320, 180);
-            sr << openOnce<SR_editQtWidgets>(upscaleTask, settleMs);
+            sr << openOnce<SR_editQtWidgets>(upscaleTask, settleMs, &srPlayed);
         }
-        std::printf("%-16s %-8s %s\n", medium.label, "audio", qPrintable(summary(avs)));
-        std::printf("%-16s %-8s %s\n", medium.label, "upscale", qPrintable(summary(sr)));
+        std::printf("%-16s %-8s %-22s played %d of %d\n", medium.label, "audio",
+                    qPrintable(summary(avs)), avsPlayed, opens);
+        std::printf("%-16s %-8s %-22s played %d of %d\n", medium.label, "upscale",
+                    qPrintable(summary(sr)), srPlayed, opens);
     }
     return 0;
 }
