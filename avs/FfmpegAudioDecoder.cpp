@@ -1,6 +1,7 @@
 #include "FfmpegAudioDecoder.h"
 
 #include "ChildProcess.h"
+#include "ChildWait.h"
 #include "FFMPEG_Strategy.h"
 #include "LargeBuffers.h"
 
@@ -89,7 +90,7 @@ FfmpegAudioDecoder::Outcome FfmpegAudioDecoder::decode(const QString &path, int6
         if (errors.size() > keptErrorBytes)
             errors.remove(0, errors.size() - keptErrorBytes);
     };
-    const bool ended = FFMPEG_Strategy::waitChild(child, -1, [&] {
+    const bool ended = ChildWait::sliced(child, -1, [&] {
         take();
         return stop && stop();
     });

@@ -1,14 +1,11 @@
 #include "FFMPEG_Strategy.h"
 
 #include "ChildProcess.h"
+#include "ChildWait.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QRegularExpression>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +22,6 @@ const QRegularExpression audioRatePattern(QStringLiteral("\\sStream.*Audio:.*\\b
 
 constexpr int thumbWidth = 160;
 constexpr int thumbHeight = 90;
-constexpr int waitSliceMs = 100;
 
 // hh:mm:ss.xx in single precision, as ffmpeg's clock texts have always been read here.
 float clockSeconds(const QRegularExpressionMatch &match)
@@ -42,67 +38,6 @@ qint64 clockMs(const QRegularExpressionMatch &match)
     return qint64(ms);
 }
 
-// Waits for a child in slices until it ends, `stop` says so or timeoutMs passes (-1: no limit).
-// True when it ended by itself.
-template<typename Stop> bool waitSliced(QProcess &child, int timeoutMs, Stop stop)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (child.state() != QProcess::NotRunning) {
-        if (child.waitForFinished(waitSliceMs))
-            break;
-        if (stop() || (timeoutMs >= 0 && clock.hasExpired(timeoutMs))) {
-            child.kill();
-            child.waitForFinished(30000);
-            return false;
-        }
-    }
-    return true;
-}
-// waitSliced, except that on the GUI thread the window keeps painting while the child runs: a
-// local event loop that holds back user input runs instead, and `stop` and the time limit are
-// looked at every slice. When the thread's event loops are told to quit meanwhile (the
-// application ends), the child is killed and *interrupted is set.
-template<typename Stop>
-bool waitSlicedPainting(QProcess &child, int timeoutMs, Stop stop, bool *interrupted)
-{
-    if (interrupted)
-        *interrupted = false;
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
-        return waitSliced(child, timeoutMs, stop);
-    QEventLoop loop;
-    QTimer slice;
-    QElapsedTimer clock;
-    bool cut = false; // stopped or out of time
-    QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&slice, &QTimer::timeout, &loop, [&] {
-        if (child.state() == QProcess::NotRunning) {
-            loop.quit();
-        } else if (stop() || (timeoutMs >= 0 && clock.hasExpired(timeoutMs))) {
-            cut = true;
-            loop.quit();
-        }
-    });
-    clock.start();
-    if (child.state() != QProcess::NotRunning) {
-        slice.start(waitSliceMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (child.state() == QProcess::NotRunning)
-        return true;
-    if (!cut && interrupted)
-        *interrupted = true;
-    child.kill();
-    child.waitForFinished(30000);
-    return false;
-}
-// waitSliced without a stop, painting on the GUI thread.
-bool waitPainting(QProcess &child, int timeoutMs)
-{
-    return waitSlicedPainting(
-        child, timeoutMs, [] { return false; }, nullptr);
-}
 } // namespace
 
 FFMPEG_Strategy::FFMPEG_Strategy(QObject *parent)
@@ -120,17 +55,6 @@ FFMPEG_Strategy::FFMPEG_Strategy(QObject *parent)
         qDebug() << "ffmpeg进程完成";
         emit finished();
     });
-}
-
-bool FFMPEG_Strategy::waitChild(QProcess &child, int timeoutMs, const std::function<bool()> &stop)
-{
-    return waitSliced(child, timeoutMs, stop);
-}
-
-bool FFMPEG_Strategy::waitChildPainting(QProcess &child, int timeoutMs,
-                                        const std::function<bool()> &stop, bool *interrupted)
-{
-    return waitSlicedPainting(child, timeoutMs, stop, interrupted);
 }
 
 QStringList FFMPEG_Strategy::fileStartOffset(const QString &seconds)
@@ -168,7 +92,8 @@ bool FFMPEG_Strategy::runProcess(QList<QString> args, int mode)
     process->closeWriteChannel();
 
     m_running = true;
-    const bool ended = waitSliced(*process, -1, [this] { return canceled || stopRequested(); });
+    const bool ended =
+        ChildWait::sliced(*process, -1, [this] { return canceled || stopRequested(); });
     m_running = false;
     if (!ended)
         canceled = true;
@@ -251,7 +176,7 @@ bool FFMPEG_Strategy::loadFile_sync(QString path)
     if (!probe.waitForStarted(-1))
         return false;
     probe.closeWriteChannel();
-    if (!waitPainting(probe, probeTimeoutMs)) {
+    if (!ChildWait::painting(probe, probeTimeoutMs, [] { return false; })) {
         qDebug() << "ffmpeg探测超时" << path;
         return false;
     }
@@ -378,6 +303,6 @@ void FFMPEG_Strategy::loadFfmpegBin()
     if (!child.waitForStarted(-1))
         return;
     child.closeWriteChannel();
-    waitSliced(child, probeTimeoutMs, [] { return false; });
+    ChildWait::sliced(child, probeTimeoutMs, [] { return false; });
     child.readAllStandardError();
 }

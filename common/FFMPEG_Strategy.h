@@ -10,7 +10,6 @@
 #include <QStringList>
 
 #include <atomic>
-#include <functional>
 
 // Runs the bundled ffmpeg as a child process, one run at a time, blocking the calling thread.
 // Progress comes from the child's standard error; `success` tells whether an output was written.
@@ -57,18 +56,6 @@ public:
     // ends the run with the child's exit, which settles `success`.
     void feedStandardError(const QByteArray &bytes);
     void completeRun(QProcess::ExitStatus status, int exitCode);
-
-    // Waits for a started child in 100 ms slices until it ends, `stop` returns true or timeoutMs
-    // passes (-1: no limit); in the last two cases the child is killed. `stop` runs between
-    // slices, so a caller may also read the child's output there. True when the child ended by
-    // itself.
-    static bool waitChild(QProcess &child, int timeoutMs, const std::function<bool()> &stop);
-    // waitChild for a caller that may be on the GUI thread: there the window keeps painting
-    // while the child runs (a local event loop that holds back user input, with `stop` and the
-    // time limit looked at every 100 ms); on any other thread it is waitChild. When the
-    // application quits meanwhile, the child is killed and *interrupted (when given) is set.
-    static bool waitChildPainting(QProcess &child, int timeoutMs, const std::function<bool()> &stop,
-                                  bool *interrupted = nullptr);
 
     // Input options for an input read from its file's start that keep it on the file's own time
     // line, later by `seconds`. Without an input offset (no -ss, or -ss 0) ffmpeg counts an

@@ -84,16 +84,40 @@ QString MediaRangeControl::timeText(qint64 ms)
 
 void MediaRangeControl::storeIn(int64_t ms)
 {
-    const auto lock = m_task->lockInputs();
-    *m_inMs = std::min(ms, *m_outMs);
-    m_widgets.inLabel->setText(timeText(*m_inMs));
+    int64_t in;
+    {
+        const auto lock = m_task->lockInputs();
+        // A millisecond before the out time at the latest: the range is never empty.
+        in = std::max<int64_t>(0, std::min(ms, *m_outMs - 1));
+        *m_inMs = in;
+    }
+    m_widgets.inLabel->setText(timeText(in));
+    showStoredMark(true, in);
 }
 
 void MediaRangeControl::storeOut(int64_t ms)
 {
-    const auto lock = m_task->lockInputs();
-    *m_outMs = std::max(ms, *m_inMs);
-    m_widgets.outLabel->setText(timeText(*m_outMs));
+    int64_t out;
+    {
+        const auto lock = m_task->lockInputs();
+        out = std::max(ms, *m_inMs + 1);
+        *m_outMs = out;
+    }
+    m_widgets.outLabel->setText(timeText(out));
+    showStoredMark(false, out);
+}
+
+void MediaRangeControl::showStoredMark(bool in, int64_t ms)
+{
+    const qint64 d = duration();
+    if (d <= 0)
+        return;
+    const double ratio = std::clamp(double(ms) / double(d), 0.0, 1.0);
+    if (in)
+        m_widgets.slider->setInTime_r(ratio);
+    else
+        m_widgets.slider->setOutTime_r(ratio);
+    m_widgets.slider->update();
 }
 
 void MediaRangeControl::showTaskRange()

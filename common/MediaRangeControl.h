@@ -28,9 +28,9 @@ class TaskBasis;
 //
 // Opening an editor does not rewrite the task's range: once the first position of at least
 // 101 ms is reported, playback pauses, the marks show the task's own range and the player
-// rewinds. An in time is never stored after the out time (nor an out time before the in
-// time): the stored value is the clamped one the slider shows. Range writes hold the task's
-// input lock.
+// rewinds. The range is never empty: an in time is stored at least 1 ms before the out time
+// (and an out time at least 1 ms after the in time), whether it comes from a mark, I or O, and
+// the slider shows the stored value. Range writes hold the task's input lock.
 //
 // When the player reports an error or invalid media, the notice says the file cannot be
 // previewed, the play buttons are disabled and Space, J and L do nothing; the range can still
@@ -113,6 +113,8 @@ private:
     void showNow(qint64 position);
     void storeIn(int64_t ms);
     void storeOut(int64_t ms);
+    // The stored in (or out) time on its mark.
+    void showStoredMark(bool in, int64_t ms);
 
     QWidget *m_editor;
     QMediaPlayer *m_player;

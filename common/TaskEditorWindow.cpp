@@ -84,8 +84,26 @@ void TaskEditorWindow::openTransport(const Transport &widgets, QGraphicsScene *s
 void TaskEditorWindow::startPlayback(bool playSource)
 {
     setFocus();
-    if (playSource && player && m_range && m_range->previewable())
-        player->play();
+    if (!playSource || !player || !m_range)
+        return;
+    // Played once loaded: a player that fails while playing takes a second to stop, and a file
+    // it cannot play fails while it loads.
+    const auto loaded = [](QMediaPlayer::MediaStatus status) {
+        return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia;
+    };
+    if (loaded(player->mediaStatus())) {
+        if (m_range->previewable())
+            player->play();
+        return;
+    }
+    m_playWhenLoaded = connect(player, &QMediaPlayer::mediaStatusChanged, this,
+                               [this, loaded](QMediaPlayer::MediaStatus status) {
+                                   if (!loaded(status))
+                                       return;
+                                   disconnect(m_playWhenLoaded);
+                                   if (player && m_range && m_range->previewable())
+                                       player->play();
+                               });
 }
 
 void TaskEditorWindow::play()

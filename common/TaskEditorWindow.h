@@ -78,7 +78,8 @@ protected:
 
     // The player with its sound and video item in the scene, the range control over the task's
     // range and duration fields and the transport's connections. With a source, the player
-    // loads the task's file; startPlayback() then plays it, unless the player has failed.
+    // loads the task's file; startPlayback() then plays it once it has loaded, unless the player
+    // has failed.
     void openTransport(const Transport &widgets, QGraphicsScene *scene, TaskBasis *task,
                        int64_t *inMs, int64_t *outMs, const int64_t *durationMs, bool loadSource);
     void startPlayback(bool playSource);
@@ -96,4 +97,5 @@ private:
     QGraphicsView *m_view = nullptr;
     MediaRangeControl *m_range = nullptr;
     bool m_closed = false;
+    QMetaObject::Connection m_playWhenLoaded;
 };

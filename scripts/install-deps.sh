@@ -14,7 +14,7 @@ UPSCALER_NPM_VERSION=3.1.1
 # gstreamer1.0-plugins-bad is left out on purpose: with it, GStreamer crashes here.
 APT_PACKAGES=(
     cmake ninja-build g++ make pkg-config ca-certificates
-    qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
+    qt6-base-dev qt6-base-private-dev qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
     qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
     libfftw3-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev
     ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav

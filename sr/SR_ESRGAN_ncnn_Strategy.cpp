@@ -1,6 +1,7 @@
 #include "SR_ESRGAN_ncnn_Strategy.h"
 
 #include "ChildProcess.h"
+#include "ChildWait.h"
 #include "FFMPEG_Strategy.h"
 #include "Globals.h"
 #include "OperationCanceledException.h"
@@ -513,6 +514,10 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
         fail(tr("不支持的媒体类型"));
         return false;
     }
+    if (current.mediaType == TaskMediaType::Video && current.inTimeMs >= current.outTimeMs) {
+        fail(tr("错误!开始时间必须早于结束时间"));
+        return false;
+    }
 
     inDir = std::make_unique<QTemporaryDir>();
     if (!inDir->isValid())
@@ -833,7 +838,7 @@ bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString
     if (!child.waitForStarted(-1))
         return refuse(startProblem(child));
     bool quit = false;
-    if (!FFMPEG_Strategy::waitChildPainting(
+    if (!ChildWait::painting(
             child, verifyTimeoutMs, [] { return false; }, &quit)) {
         if (quit) {
             if (interrupted)

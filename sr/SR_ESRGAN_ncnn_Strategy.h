@@ -39,9 +39,10 @@ public:
 
     // Runs the upscaler on a small patterned picture; true when it wrote a result that is not
     // one plain colour. Waits for up to verifyTimeoutMs, on the GUI thread with the window
-    // painting (FFMPEG_Strategy::waitChildPainting). A model whose files are not in the folder
-    // is never usable. On false, why (when given) receives the reason, translated; when the
-    // application quit during the wait, *interrupted (when given) is set instead.
+    // painting (ChildWait::painting). A model whose files are not in the folder is never
+    // usable. On false, why (when given) receives the reason, translated; when the wait was
+    // interrupted (the application quit, or a close of a ChildWait::WindowScope's window),
+    // *interrupted (when given) is set instead.
     bool verifyModel(const QString &modelDir, const QString &modelName, QString *why = nullptr,
                      bool *interrupted = nullptr);
 

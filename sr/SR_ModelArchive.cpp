@@ -1,7 +1,7 @@
 #include "SR_ModelArchive.h"
 
 #include "ChildProcess.h"
-#include "FFMPEG_Strategy.h"
+#include "ChildWait.h"
 
 #include <QDebug>
 #include <QDir>
@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -61,7 +62,7 @@ SR_ModelArchive::Result run(const QString &program, const QStringList &arguments
         return failed(SR_ModelArchive::Failure::ToolFailed, program + ": " + process.errorString());
     bool grew = false;
     bool interrupted = false;
-    const bool ended = FFMPEG_Strategy::waitChildPainting(
+    const bool ended = ChildWait::painting(
         process, timeoutMs,
         [&] {
             grew = overgrown();
@@ -92,6 +93,19 @@ SR_ModelArchive::Result run(const QString &program, const QStringList &arguments
 
 // unzip's exit code when it skipped every entry for want of the right password.
 const int kUnzipBadPassword = 82;
+// unzip's exit code when the disk is, or was, full during extraction.
+const int kUnzipDiskFull = 50;
+
+// The failure of an unzip run that ended with code: its own words are one of these.
+void classifyUnzipFailure(SR_ModelArchive::Result &result, quint64 unpackedBytes)
+{
+    if (result.exitCode == kUnzipBadPassword) {
+        result.failure = SR_ModelArchive::Failure::Encrypted;
+    } else if (result.exitCode == kUnzipDiskFull) {
+        result.failure = SR_ModelArchive::Failure::DiskFull;
+        result.detail = QString::number(unpackedBytes);
+    }
+}
 
 bool isModelFile(const QFileInfo &info)
 {
@@ -131,8 +145,7 @@ SR_ModelArchive::Result SR_ModelArchive::unpack(const Command &command, const QS
     if (!result.ok())
         return result;
     result = runTool(command, timeoutMs, destDir, qint64(listing.unpackedBytes));
-    if (result.exitCode == kUnzipBadPassword)
-        result.failure = Failure::Encrypted;
+    classifyUnzipFailure(result, listing.unpackedBytes);
     return result;
 }
 
@@ -223,14 +236,19 @@ SR_ModelArchive::Result SR_ModelArchive::extractModels(const QString &zipPath,
     if (!result.ok())
         return result;
 
+    // Too little room for what the archive declares: refused before anything is written.
+    const QStorageInfo disk(destDir);
+    if (disk.isValid() && disk.isReady() && disk.bytesAvailable() >= 0 &&
+        quint64(disk.bytesAvailable()) < listing.unpackedBytes)
+        return failed(Failure::DiskFull, QString::number(listing.unpackedBytes));
+
     // Inside the model folder, so that the moves below are renames on one file system.
     QTemporaryDir work(destDir + QStringLiteral("/.unpack-XXXXXX"));
     if (!work.isValid())
         return failed(Failure::MoveFailed, destDir + ": " + work.errorString());
     result = run(QStringLiteral("unzip"), {"-o", "-q", "-P", "", zipPath, "-d", work.path()},
                  timeoutMs, nullptr, work.path(), qint64(listing.unpackedBytes));
-    if (result.exitCode == kUnzipBadPassword)
-        result.failure = Failure::Encrypted;
+    classifyUnzipFailure(result, listing.unpackedBytes);
     if (!result.ok())
         return result;
 

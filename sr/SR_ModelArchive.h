@@ -18,7 +18,9 @@ public:
         Encrypted,
         TooManyEntries,
         TooLarge,
-        Interrupted // the application quit during the wait; the tool was stopped
+        DiskFull,   // detail: the bytes the archive unpacks to, when known
+        Interrupted // the application quit or the window closed during the wait; the tool was
+                    // stopped
     };
 
     // An archive with more entries, or whose entries add up to more bytes, is refused before
@@ -65,15 +67,16 @@ public:
     // Runs a tool with its standard input closed and without a controlling terminal; Timeout
     // when it takes longer than timeoutMs. With a watched folder, the tool is stopped (Unsafe)
     // as soon as that folder holds more than maxGrowth bytes more than at the start. Every
-    // tool run here waits as FFMPEG_Strategy::waitChildPainting does: on the GUI thread the
-    // window keeps painting, and a quit of the application stops the tool (Interrupted).
+    // tool run here waits as ChildWait::painting does: on the GUI thread the window keeps
+    // painting, and a quit of the application or a close of the window of a
+    // ChildWait::WindowScope stops the tool (Interrupted).
     static Result runTool(const Command &command, int timeoutMs, const QString &watched = {},
                           qint64 maxGrowth = 0);
 
-    // Checks the archive first (checkArchive), extracts into a fresh private folder inside
-    // destDir, then moves the regular ".bin" and ".param" files of its top level and of its
-    // first-level sub-folders into destDir, replacing older files (a link in destDir is
-    // replaced, never followed).
+    // Checks the archive first (checkArchive) and the free space of destDir against what it
+    // declares (DiskFull), extracts into a fresh private folder inside destDir, then moves the
+    // regular ".bin" and ".param" files of its top level and of its first-level sub-folders into
+    // destDir, replacing older files (a link in destDir is replaced, never followed).
     static Result extractModels(const QString &zipPath, const QString &destDir, int timeoutMs);
 
     // Reads the archive's listing without unpacking anything, and refuses an archive that is

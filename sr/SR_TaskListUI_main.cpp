@@ -74,6 +74,8 @@ bool SR_TaskListUI_main::init_AVS_Strategy()
 
 QString SR_TaskListUI_main::runProblem(const SR_Task &task) const
 {
+    if (task.mediaType == TaskMediaType::Video && task.inTimeMs >= task.outTimeMs)
+        return tr("错误!开始时间必须早于结束时间");
     const QString problem = OutputFormat::problem(task);
     if (!problem.isEmpty() || task.mediaType != TaskMediaType::Video || !task.mediaSize.isValid())
         return problem;

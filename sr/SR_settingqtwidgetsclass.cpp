@@ -1,6 +1,7 @@
 #include "SR_settingqtwidgetsclass.h"
 #include "ui_SR_settingqtwidgetsclass.h"
 
+#include "ChildWait.h"
 #include "DownloadListOBJ.h"
 #include "DownloadTool.h"
 #include "FileRevealer.h"
@@ -13,12 +14,15 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
+#include <QStorageInfo>
 #include <QSysInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -201,6 +205,8 @@ void SR_settingqtwidgetsclass::verifyModel()
     QString why;
     bool interrupted = false;
     const QPointer<SR_settingqtwidgetsclass> alive(this);
+    // Closing the window ends the trial at once, without a box.
+    const ChildWait::WindowScope closing(this);
     const bool usable = strategy.verifyModel(folder, name, &why, &interrupted);
     if (!alive || interrupted)
         return; // the page is gone, or the application is ending
@@ -291,6 +297,11 @@ bool SR_settingqtwidgetsclass::unzip_process(const QString &zipPath, const QStri
     case SR_ModelArchive::Failure::Timeout:
         text = tr("解压超时:");
         break;
+    case SR_ModelArchive::Failure::DiskFull:
+        if (error)
+            *error = diskFullText(destDir, result.detail.toLongLong());
+        qDebug() << "磁盘已满" << zipPath << result.detail;
+        return false;
     case SR_ModelArchive::Failure::NoModels:
         text = tr("压缩包中没有模型文件(.bin/.param):");
         break;
@@ -309,6 +320,18 @@ bool SR_settingqtwidgetsclass::unzip_process(const QString &zipPath, const QStri
     return false;
 }
 
+QString SR_settingqtwidgetsclass::diskFullText(const QString &destDir, qint64 neededBytes)
+{
+    if (neededBytes <= 0)
+        return tr("磁盘已满,无法解压模型压缩包");
+    const QLocale locale;
+    const qint64 free = QStorageInfo(destDir).bytesAvailable();
+    return tr("磁盘已满:解压模型压缩包需要 %1,剩余 %2")
+        .arg(locale.formattedDataSize(neededBytes, 1, QLocale::DataSizeTraditionalFormat),
+             locale.formattedDataSize(std::max<qint64>(free, 0), 1,
+                                      QLocale::DataSizeTraditionalFormat));
+}
+
 void SR_settingqtwidgetsclass::onArchiveDownloaded(DownloadListOBJ *entry)
 {
     // The unpacking lets events through: a download that ends meanwhile is unpacked after it,
@@ -320,36 +343,43 @@ void SR_settingqtwidgetsclass::onArchiveDownloaded(DownloadListOBJ *entry)
     const QPointer<SR_settingqtwidgetsclass> alive(this);
     m_unpacking = true;
     while (entry) {
-        unpackDownload(entry);
+        const bool interrupted = !unpackDownload(entry);
         if (!alive)
             return;
         entry = std::exchange(m_unpackAgain, nullptr);
+        if (interrupted)
+            entry = nullptr; // the window closed or the application is ending
     }
     m_unpacking = false;
 }
 
-void SR_settingqtwidgetsclass::unpackDownload(DownloadListOBJ *entry)
+bool SR_settingqtwidgetsclass::unpackDownload(DownloadListOBJ *entry)
 {
     // The file the entry saved, wherever the folder pointed when it finished.
     const QString zipPath = entry->savePath + "/" + entry->name;
     if (!QFileInfo(zipPath).isFile()) {
         qDebug() << "没有压缩包" << zipPath; // the entry's row has said why
         set_model_selection_comboBox();
-        return;
+        return true;
     }
     const QString folder = model_save_path;
     const QPointer<SR_settingqtwidgetsclass> alive(this);
+    // Closing the window stops the unpacking at once, without a box.
+    const ChildWait::WindowScope closing(this);
     try {
         QString error;
         const bool unpacked = unzip_process(zipPath, folder, &error);
         if (!alive)
-            return;
+            return true;
         set_model_selection_comboBox();
-        if (!unpacked && !error.isEmpty())
+        if (!unpacked && error.isEmpty())
+            return false;
+        if (!unpacked)
             QMessageBox::warning(this, tr("解压失败"), error, QMessageBox::Ok);
     } catch (const std::exception &e) {
         qDebug() << e.what();
     }
+    return true;
 }
 
 void SR_settingqtwidgetsclass::set_model_save_path()

@@ -30,13 +30,18 @@ public:
     void set_model_selection_comboBox();
     void set_SR01_models_scaled();
     void directory_model_save();
-    // The trial of the chosen model and its box; the window keeps painting during the trial.
+    // The trial of the chosen model and its box; the window keeps painting during the trial,
+    // and closing it ends the trial without a box.
     void verifyModel();
     void init_Video_image_OutType();
     // Unpacks the archive into destDir, the window painting meanwhile; false with the reason
-    // when nothing usable came out, with no reason when the application quit during it.
+    // when nothing usable came out, with no reason when the wait was interrupted (the window
+    // closed, or the application quit).
     bool unzip_process(const QString &zipPath, const QString &destDir, QString *error = nullptr);
     void set_model_save_path();
+    // The one line shown when the disk is full: what the archive needs (when known) and what is
+    // left where destDir lies.
+    static QString diskFullText(const QString &destDir, qint64 neededBytes);
 
     // Takes path as the model folder (a folder not named "models" gets a "models" sub-folder),
     // stores it, re-points the download entry and refills the model list.
@@ -52,7 +57,8 @@ public:
 
 private:
     void onArchiveDownloaded(DownloadListOBJ *entry);
-    void unpackDownload(DownloadListOBJ *entry);
+    // False when the unpacking was interrupted (the window closed, the application is ending).
+    bool unpackDownload(DownloadListOBJ *entry);
 
     QString model_save_path;
     QSettings settings;

@@ -189,10 +189,24 @@ private slots:
             << "00:00:05,000";
         QTest::newRow("out mark") << 10001LL << 10001LL << 0LL << 10001LL << 0LL << "outMark" << 0LL
                                   << 5000LL << "00:00:00,000";
+        // The range never becomes empty: in stays at least 1 ms before out.
         QTest::newRow("I after the out mark") << 10001LL << 10001LL << 0LL << 3000LL << 5250LL
-                                              << "I" << 3000LL << 3000LL << "00:00:03,000";
+                                              << "I" << 2999LL << 3000LL << "00:00:02,999";
         QTest::newRow("O before the in mark") << 10001LL << 10001LL << 4000LL << 10001LL << 1000LL
-                                              << "O" << 4000LL << 4000LL << "00:00:04,000";
+                                              << "O" << 4000LL << 4001LL << "00:00:04,000";
+        QTest::newRow("I at the end of a 0.21 s file")
+            << 210LL << 210LL << 0LL << 210LL << 210LL << "I" << 209LL << 210LL << "00:00:00,209";
+        QTest::newRow("O at the start")
+            << 210LL << 210LL << 0LL << 210LL << 0LL << "O" << 0LL << 1LL << "00:00:00,000";
+        QTest::newRow("in mark dragged onto the out mark")
+            << 10001LL << 10001LL << 0LL << 5000LL << 0LL << "inMarkOnOut" << 4999LL << 5000LL
+            << "00:00:04,999";
+        QTest::newRow("out mark dragged onto the in mark")
+            << 10001LL << 10001LL << 5000LL << 10001LL << 0LL << "outMarkOnIn" << 5000LL << 5001LL
+            << "00:00:05,000";
+        QTest::newRow("I on the task's duration at its end")
+            << 0LL << 12000LL << 0LL << 12000LL << 0LL << "RightsThenI" << 11999LL << 12000LL
+            << "00:00:11,999";
         // The player's position is not followed without its duration: I takes the own one.
         QTest::newRow("I on the task's duration")
             << 0LL << 12000LL << 0LL << 12000LL << 500LL << "I" << 0LL << 12000LL << "00:00:00,000";
@@ -230,14 +244,23 @@ private slots:
         range->showTaskRange();
         auto *slider = child<MySlider>(&editor, "horizontalSlider");
 
-        if (action == "I")
+        if (action == "I") {
             QTest::keyClick(&editor, Qt::Key_I);
-        else if (action == "O")
+        } else if (action == "O") {
             QTest::keyClick(&editor, Qt::Key_O);
-        else if (action == "inMark")
+        } else if (action == "inMark") {
             emit slider->inTimeUpdate(0.5);
-        else
+        } else if (action == "outMark") {
             emit slider->outTimeUpdate(0.5);
+        } else if (action == "inMarkOnOut") { // the slider stops a drag at the other mark
+            emit slider->inTimeUpdate(slider->outTime());
+        } else if (action == "outMarkOnIn") {
+            emit slider->outTimeUpdate(slider->inTime());
+        } else { // the own position to the end by the arrows, then I
+            for (int i = 0; i < 8; ++i)
+                QTest::keyClick(&editor, Qt::Key_Right);
+            QTest::keyClick(&editor, Qt::Key_I);
+        }
 
         QCOMPARE(task->inTimeMs, expectedIn);
         QCOMPARE(task->outTimeMs, expectedOut);
@@ -246,8 +269,9 @@ private slots:
         const qint64 line = duration > 0 ? duration : taskDuration;
         if (line > 0) {
             QVERIFY(std::isfinite(slider->inTime()));
-            if (action == "I")
-                QCOMPARE(slider->inTime(), double(expectedIn) / double(line));
+            // The marks show what is stored.
+            QCOMPARE(slider->inTime(), double(expectedIn) / double(line));
+            QCOMPARE(slider->outTime(), double(expectedOut) / double(line));
         }
     }
 

@@ -636,6 +636,8 @@ void TestSrEngine::nothingToWorkOn_data()
     QTest::newRow("missing image") << int(TaskMediaType::Image) << false << "输入文件不存在";
     QTest::newRow("missing video") << int(TaskMediaType::Video) << false << "输入文件不存在";
     QTest::newRow("audio file") << int(TaskMediaType::Audio) << true << "不支持的媒体类型";
+    QTest::newRow("video with an empty range")
+        << int(TaskMediaType::Video) << true << "错误!开始时间必须早于结束时间";
 }
 
 void TestSrEngine::nothingToWorkOn()

@@ -202,20 +202,24 @@ void TestSrPage::startRunsTasksToTheOutputFolder()
     QTRY_VERIFY(!page.isRunning());
 
     const QString clip = TestFixtures::makeVideo(m_root->path(), "clip.mp4", 1.0);
-    addFiles(page, {makeImage("still.png", 40, 20), clip, clip, clip});
+    addFiles(page, {makeImage("still.png", 40, 20), clip, clip, clip, clip});
     // An extension ffmpeg cannot write is refused at Start, before any work, and so is a
-    // picture larger than the extension's encoder takes once upscaled (x4 here).
+    // picture larger than the extension's encoder takes once upscaled (x4 here), and an empty
+    // range.
     page.tasks[2]->outSuffix = "rmvb";
     page.tasks[3]->outSuffix = "avi";
     page.tasks[3]->mediaSize = QSize(2100, 1200);
+    page.tasks[4]->inTimeMs = page.tasks[4]->outTimeMs;
     page.findChild<QPushButton *>("runpushButton")->click();
     QVERIFY(page.isRunning());
     QCOMPARE(page.tasks[2]->getOutInfo(), std::string("错误!不能写出扩展名为“rmvb”的文件"));
     QCOMPARE(QString::fromStdString(page.tasks[3]->getOutInfo()),
              QString("错误!无法写出视频, 放大后的画面 8400x4800 超出了 .avi "
                      "文件能写入的最大尺寸 8191x8191"));
+    QCOMPARE(QString::fromStdString(page.tasks[4]->getOutInfo()),
+             QString("错误!开始时间必须早于结束时间"));
     QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 60000);
-    QCOMPARE(stateLetters(page.tasks), QString("FFEE"));
+    QCOMPARE(stateLetters(page.tasks), QString("FFEEE"));
 
     const QString picture = QDir(m_out).filePath("still.png");
     QCOMPARE(page.tasks[0]->getOutFiles(), std::vector<std::string>{picture.toStdString()});

@@ -2,6 +2,7 @@
 #include "DownloadListOBJ.h"
 #include "DownloadTool.h"
 #include "Globals.h"
+#include "MainWindow.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_ModelArchive.h"
 #include "SR_settingqtwidgetsclass.h"
@@ -24,7 +25,11 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <memory>
 
 namespace {
 // Empty files (names without a slash) and folders (names ending in "/") under dir.
@@ -218,6 +223,29 @@ qint64 loggedPid(const QString &path)
     return 0;
 }
 
+// The child of a wait, logging its pid to log: for an unpacking a stand-in unzip on PATH that
+// sleeps unzipSleepS seconds first; for a trial the stand-in upscaler over a model in folder,
+// MIRAVO_FAKE_UPSCALER_DELAY_MS apart between its reports, or never answering for "hang". The
+// store points at folder.
+bool standInChild(bool unpack, const QString &root, const QString &folder, const QString &log,
+                  int unzipSleepS, const QByteArray &upscalerDelayMs)
+{
+    if (unpack) {
+        if (!slowUnzip(root, log, unzipSleepS, 0))
+            return false;
+    } else {
+        TestFixtures::makeFakeUpscalerModel(folder, "fakemodel");
+        qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toUtf8());
+        if (upscalerDelayMs == "hang")
+            qputenv("MIRAVO_FAKE_UPSCALER_HANG", "1");
+        else
+            qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", upscalerDelayMs);
+        qputenv("MIRAVO_FAKE_UPSCALER_LOG", log.toUtf8());
+    }
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    return true;
+}
+
 // The machine's own pace: the longest pause of an idle event loop over a second.
 qint64 idlePauseMs()
 {
@@ -256,10 +284,16 @@ private slots:
     void unpackRefused();
     void unpackWithUnzipCommand_data();
     void unpackWithUnzipCommand();
+    void unpackDiskFull_data();
+    void unpackDiskFull();
     void windowKeepsPainting_data();
     void windowKeepsPainting();
     void eventsDuringTheWait_data();
     void eventsDuringTheWait();
+    void closeDuringTheWait_data();
+    void closeDuringTheWait();
+    void inputDuringTheWait_data();
+    void inputDuringTheWait();
     void downloadFinishedWhileUnpacking();
 
 private:
@@ -335,6 +369,7 @@ void TestSrSettings::init()
     qunsetenv("MIRAVO_UPSCALER");
     qunsetenv("MIRAVO_FAKE_UPSCALER_DELAY_MS");
     qunsetenv("MIRAVO_FAKE_UPSCALER_LOG");
+    qunsetenv("MIRAVO_FAKE_UPSCALER_HANG");
 }
 
 // The default folder is made and stored on an empty store; a stored folder that is gone is
@@ -809,6 +844,85 @@ void TestSrSettings::unpackWithUnzipCommand()
         QVERIFY(!QFile::exists(root.filePath("a.bin")));
 }
 
+void TestSrSettings::unpackDiskFull_data()
+{
+    QTest::addColumn<bool>("smallDisk"); // a file system of 1 MiB; else a stand-in unzip
+    QTest::addColumn<bool>("english");
+
+    QTest::newRow("file system of 1 MiB") << true << false;
+    QTest::newRow("file system of 1 MiB, English") << true << true;
+    QTest::newRow("unzip finds the disk full") << false << false;
+    QTest::newRow("unzip finds the disk full, English") << false << true;
+}
+
+// An archive of 3 MiB on a disk with less room, refused before unzip runs, or a disk that
+// fills while unzip writes: one line says the disk is full and what the archive needs, in the
+// interface language, and nothing half-unpacked stays.
+void TestSrSettings::unpackDiskFull()
+{
+    QFETCH(bool, smallDisk);
+    QFETCH(bool, english);
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    QVERIFY(QDir().mkpath(folder));
+    struct Unmount
+    {
+        QString path;
+        ~Unmount()
+        {
+            if (!path.isEmpty())
+                QProcess::execute("umount", {path});
+        }
+    } unmount;
+    if (smallDisk) {
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", folder}) != 0)
+            QSKIP("No small file system can be mounted here (mount needs root).");
+        unmount.path = folder;
+    } else {
+        // unzip's own words and code when a write fails for want of space, after a part of
+        // the first file was written.
+        const QString real = QStandardPaths::findExecutable("unzip");
+        const QString body =
+            QString("case \"$1\" in -Z*) exec %1 \"$@\";; esac\n"
+                    "for a; do [ \"$prev\" = -d ] && dest=$a; prev=$a; done\n"
+                    "head -c 4096 /dev/zero > \"$dest/realesrgan-x4plus.bin\"\n"
+                    "printf '%s/realesrgan-x4plus.bin:  write error (disk full?).  Continue? "
+                    "(y/n/^C) \\nwarning:  %s/realesrgan-x4plus.bin is probably truncated\\n' "
+                    "\"$dest\" \"$dest\" >&2\n"
+                    "exit 50")
+                .arg(real);
+        QVERIFY(!real.isEmpty());
+        QVERIFY(!TestFixtures::makeScript(root.path(), "unzip", body).isEmpty());
+        qputenv("PATH", (root.path() + ":").toUtf8() + qgetenv("PATH"));
+    }
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(":/i18n/translations/MIRAVO_es_US.qm"));
+        QCoreApplication::installTranslator(&translator);
+    }
+    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    SR_settingqtwidgetsclass page;
+    DownloadListOBJ *entry = page.downloadEntries().first();
+    QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
+                    {{"realesrgan-x4plus.bin", "zeros", "3145724"},
+                     {"realesrgan-x4plus.param", "file", "7767"}}));
+    BoxCatcher catcher;
+    emit entry->tool->sigDownloadFinished();
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes.size(), 1, 20000);
+    if (english)
+        QCoreApplication::removeTranslator(&translator);
+
+    const auto box = catcher.boxes.first();
+    const QString start = english ? "The disk is full: unpacking the model archive needs 3.0 MB, "
+                                  : "磁盘已满:解压模型压缩包需要 3.0 MB,剩余 ";
+    const QString end = english ? " is left" : "";
+    QCOMPARE(box.title, QString(english ? "Unpacking failed" : "解压失败"));
+    QVERIFY2(box.text.startsWith(start) && box.text.endsWith(end) && !box.text.contains('\n'),
+             qPrintable(box.text));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"realesrmodels.zip"});
+}
+
 void TestSrSettings::windowKeepsPainting_data()
 {
     QTest::addColumn<bool>("unpack"); // else the model's trial
@@ -908,15 +1022,7 @@ void TestSrSettings::eventsDuringTheWait()
     const QString folder = root.filePath("models");
     const QString log = root.filePath("child.log");
     QVERIFY(QDir().mkpath(folder));
-    if (unpack) {
-        QVERIFY(slowUnzip(root.path(), log, 2, 0));
-    } else {
-        TestFixtures::makeFakeUpscalerModel(folder, "fakemodel");
-        qputenv("MIRAVO_UPSCALER", TestFixtures::fakeUpscalerPath().toUtf8());
-        qputenv("MIRAVO_FAKE_UPSCALER_DELAY_MS", "400"); // five reports: 2 s
-        qputenv("MIRAVO_FAKE_UPSCALER_LOG", log.toUtf8());
-    }
-    store().setValue(QSettings_KEY_SR_model_save_path, folder);
+    QVERIFY(standInChild(unpack, root.path(), folder, log, 2, "400")); // five reports: 2 s
     auto *page = new SR_settingqtwidgetsclass;
     const QPointer<SR_settingqtwidgetsclass> alive(page);
     DownloadListOBJ *entry = page->downloadEntries().first();
@@ -968,6 +1074,154 @@ void TestSrSettings::eventsDuringTheWait()
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/a.bin"), 20000);
         QCOMPARE(shown.count, 0);
     }
+}
+
+void TestSrSettings::closeDuringTheWait_data()
+{
+    QTest::addColumn<bool>("unpack");     // else the model's trial
+    QTest::addColumn<bool>("mainWindow"); // the page in the main window; else a window alone
+
+    QTest::newRow("unpacking, page alone") << true << false;
+    QTest::newRow("trial, page alone") << false << false;
+    QTest::newRow("unpacking, main window") << true << true;
+    QTest::newRow("trial, main window") << false << true;
+}
+
+// A close request as the window system sends it, during an unpacking that would take two
+// minutes or a trial whose upscaler never answers: the child is killed at once, the window
+// closes, no box shows and nothing unpacked stays; closing the main window ends the
+// application.
+void TestSrSettings::closeDuringTheWait()
+{
+    QFETCH(bool, unpack);
+    QFETCH(bool, mainWindow);
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    const QString log = root.filePath("child.log");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(standInChild(unpack, root.path(), folder, log, 120, "hang")); // never answers
+    std::unique_ptr<QWidget> window;
+    SR_settingqtwidgetsclass *page = nullptr;
+    if (mainWindow) {
+        auto *main = new MainWindow;
+        window.reset(main);
+        main->toSRSetting_Wnd(nullptr);
+        page = main->findChild<SR_settingqtwidgetsclass *>();
+    } else {
+        page = new SR_settingqtwidgetsclass;
+        window.reset(page);
+    }
+    QVERIFY(page);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    DownloadListOBJ *entry = page->downloadEntries().first();
+    if (unpack) {
+        QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
+                        {{"a.bin", "file", "new a"}, {"a.param", "file", "new a"}}));
+    }
+    const auto begin = [&] {
+        if (unpack)
+            emit entry->tool->sigDownloadFinished();
+        else
+            child<QPushButton>(*page, "verify_pushButton")->click();
+    };
+
+    ShownBoxes shown;
+    BoxCatcher catcher;
+    QElapsedTimer sinceClose;
+    qint64 pid = 0;
+    QTimer whenRunning;
+    connect(&whenRunning, &QTimer::timeout, [&] {
+        pid = loggedPid(log);
+        if (pid == 0)
+            return;
+        whenRunning.stop();
+        sinceClose.start();
+        QWindowSystemInterface::handleCloseEvent(window->windowHandle());
+    });
+    whenRunning.start(20);
+    const qint64 boundMs = 10000; // the wait itself would last two minutes, or forever
+    if (mainWindow) {
+        QTimer giveUp;
+        connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        giveUp.start(60000);
+        QTimer::singleShot(0, begin);
+        QCOMPARE(QCoreApplication::exec(), 0); // the last window closed
+    } else {
+        begin();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            pid > 0 && !window->isVisible() && !TestFixtures::processAlive(pid), boundMs);
+    }
+    const qint64 closedMs = sinceClose.elapsed();
+    qInfo("closed and the child gone %lld ms after the close request", closedMs);
+    QVERIFY(pid > 0);
+    QVERIFY(!TestFixtures::processAlive(pid));
+    QVERIFY(!window->isVisible());
+    QVERIFY2(closedMs < boundMs, qPrintable(QString("%1 ms").arg(closedMs)));
+    QCOMPARE(shown.count, 0);
+    const QStringList left =
+        unpack ? QStringList{"realesrmodels.zip"} : QStringList{"fakemodel.bin", "fakemodel.param"};
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
+}
+
+void TestSrSettings::inputDuringTheWait_data()
+{
+    QTest::addColumn<bool>("unpack"); // else the model's trial
+
+    QTest::newRow("unpacking") << true;
+    QTest::newRow("trial") << false;
+}
+
+// A click and a key sent as the window system sends them while the page waits are dropped:
+// they do not land on the page once the wait is over.
+void TestSrSettings::inputDuringTheWait()
+{
+    QFETCH(bool, unpack);
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    const QString log = root.filePath("child.log");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(standInChild(unpack, root.path(), folder, log, 1, "200")); // five reports: 1 s
+    SR_settingqtwidgetsclass page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWindow *window = page.windowHandle();
+    auto *mov = child<QRadioButton>(page, "video_radioButton_mov");
+    const QPoint at = mov->mapTo(&page, mov->rect().center());
+    DownloadListOBJ *entry = page.downloadEntries().first();
+    if (unpack) {
+        QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
+                        {{"a.bin", "file", "new a"}, {"a.param", "file", "new a"}}));
+    }
+
+    BoxCatcher catcher;
+    bool sent = false;
+    QTimer whenRunning;
+    connect(&whenRunning, &QTimer::timeout, [&] {
+        if (loggedPid(log) == 0)
+            return;
+        whenRunning.stop();
+        const QPointF global = page.mapToGlobal(QPointF(at));
+        QWindowSystemInterface::handleMouseEvent(window, QPointF(at), global, Qt::LeftButton,
+                                                 Qt::LeftButton, QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent(window, QPointF(at), global, Qt::NoButton,
+                                                 Qt::LeftButton, QEvent::MouseButtonRelease);
+        QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Space,
+                                               Qt::NoModifier, " ");
+        sent = true;
+    });
+    whenRunning.start(20);
+    if (unpack) {
+        emit entry->tool->sigDownloadFinished();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/a.bin"), 20000);
+    } else {
+        child<QPushButton>(page, "verify_pushButton")->click();
+        QCOMPARE(catcher.texts(), QStringList{"可加载模型\nfakemodel"});
+    }
+    QVERIFY(sent);
+    QTest::qWait(200); // room for anything held back to arrive
+    QVERIFY(!mov->isChecked());
+    QVERIFY(!store().contains(QSettings_KEY_SR_Video_OutType));
 }
 
 // A download that finishes while the archive unpacks is unpacked after it, not at the same time

@@ -318,6 +318,10 @@ No need to load load...</translation>
 <context>
     <name>SR_ESRGAN_ncnn_Strategy</name>
     <message>
+        <source>错误!开始时间必须早于结束时间</source>
+        <translation>Error! The start time must come before the end time</translation>
+    </message>
+    <message>
         <source>不支持图片格式</source>
         <translation>Image format not supported</translation>
     </message>
@@ -443,6 +447,10 @@ No need to load load...</translation>
 </context>
 <context>
     <name>SR_TaskListUI_main</name>
+    <message>
+        <source>错误!开始时间必须早于结束时间</source>
+        <translation>Error! The start time must come before the end time</translation>
+    </message>
     <message>
         <source>将图片或视频文件拖放到这里</source>
         <translation>Drag and drop pictures or video files here</translation>
@@ -682,6 +690,14 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>解压超时:</source>
         <translation>Unpacking timed out:</translation>
+    </message>
+    <message>
+        <source>磁盘已满,无法解压模型压缩包</source>
+        <translation>The disk is full, the model archive cannot be unpacked</translation>
+    </message>
+    <message>
+        <source>磁盘已满:解压模型压缩包需要 %1,剩余 %2</source>
+        <translation>The disk is full: unpacking the model archive needs %1, %2 is left</translation>
     </message>
     <message>
         <source>压缩包中没有模型文件(.bin/.param):</source>

@@ -10,6 +10,7 @@
 
 #include "DropFiles.h"
 #include "MainWindow.h"
+#include "SR_settingqtwidgetsclass.h"
 #include "StartUp.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -123,6 +125,17 @@ void run(MainWindow &window, const QString &media)
         for (int i = 0; i < tabs->count() && i < 3; ++i) {
             tabs->setCurrentIndex(i);
             shoot(names[i]);
+        }
+        // The box of an unpacking that finds the disk full, as the page shows it (not modal
+        // here, so that settling leaves it open).
+        if (auto *models = stack->currentWidget()->findChild<SR_settingqtwidgetsclass *>()) {
+            QMessageBox box(
+                QMessageBox::Warning, SR_settingqtwidgetsclass::tr("解压失败"),
+                SR_settingqtwidgetsclass::diskFullText(models->modelFolder(), qint64(134) << 20),
+                QMessageBox::Ok, models);
+            box.setModal(false);
+            box.show();
+            shoot("settings-sr-disk-full");
         }
     } else {
         shoot("settings");
