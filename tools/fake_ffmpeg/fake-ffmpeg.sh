@@ -3,7 +3,7 @@
 # Appends its arguments, one a line, and a line "--" to $FAKE_FFMPEG_LOG. With FAKE_FFMPEG_FAIL
 # set it prints no output header and exits with 1; otherwise it prints the header of output 0,
 # waits $FAKE_FFMPEG_SLEEP seconds when that is set, and copies its first input (the argument
-# after the first "-i") to its last argument.
+# after the first "-i") to its last argument; an output to a pipe ("pipe:1") gets nothing.
 log=${FAKE_FFMPEG_LOG:-/dev/null}
 for arg in "$@"; do
     printf '%s\n' "$arg" >>"$log"
@@ -22,6 +22,9 @@ for last in "$@"; do
     previous=$last
 done
 echo "Output #0, wav, to '$last':" >&2
+if [ "$last" = "pipe:1" ]; then
+    exit 0
+fi
 if [ -n "${FAKE_FFMPEG_SLEEP:-}" ]; then
     : >"$last"
     sleep "$FAKE_FFMPEG_SLEEP"
