@@ -8,6 +8,7 @@
 #include "OperationCanceledException.h"
 #include "OutputFolder.h"
 #include "OutputFormat.h"
+#include "PictureSeek.h"
 #include "StftPlan.h"
 #include "TaskFiles.h"
 #include "WavFileWriter.h"
@@ -574,15 +575,31 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
     QStringList args{"-i", temp.fileName()};
     if (job.mediaType == TaskMediaType::Video && OutputFormat::keepsPicture(job.outSuffix)) {
         const auto seconds = [](int64_t ms) { return QString::number(ms / 1000.0, 'f', 3); };
-        if (job.inTimeMs > 0) {
+        const QString source = QString::fromStdString(job.getUrl());
+        const double start = job.inTimeMs / 1000.0;
+        // The copied picture starts at a keyframe: seek to the one at or before the start.
+        const double seek =
+            job.inTimeMs > 0
+                ? PictureSeek::seekPoint(
+                      source, start,
+                      [this] { return m_abortChildren.load() || (stopFlag && stopFlag->load()); })
+                : 0.0;
+        const bool fromFileStart = seek < 0.001;
+        if (fromFileStart) {
+            // The picture is read alone: keep the file's start. Both inputs get the offset (the
+            // sound's is later by the start), and the output offset takes it off again.
+            const QString soundOffset = job.inTimeMs > 0 ? seconds(job.inTimeMs + 1000) : "1";
+            args = FFMPEG_Strategy::fileStartOffset(soundOffset) + args;
+            args << FFMPEG_Strategy::fileStartOffset("1") << "-to" << seconds(job.outTimeMs + 1000);
+        } else if (seek >= start) {
             args << "-ss" << seconds(job.inTimeMs) << "-to" << seconds(job.outTimeMs);
         } else {
-            // The picture is read alone: keep the file's start. Both inputs get the offset, and
-            // the output offset takes it off again.
-            args = FFMPEG_Strategy::fileStartOffset("1") + args;
-            args << FFMPEG_Strategy::fileStartOffset("1") << "-to" << seconds(job.outTimeMs + 1000);
+            // Timestamps count from the start as above; the picture begins before it.
+            args << "-ss" << QString::number(seek, 'f', 6) << "-t"
+                 << seconds(job.outTimeMs - job.inTimeMs) << "-itsoffset"
+                 << QString::number(seek - start, 'f', 6);
         }
-        args << "-i" << QString::fromStdString(job.getUrl()) << "-map"
+        args << "-i" << source << "-map"
              << "0:a:0"
              << "-map"
              << "1:v:0"
@@ -590,7 +607,7 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
              << "copy"
              << "-pix_fmt"
              << "yuv420p";
-        if (job.inTimeMs <= 0)
+        if (fromFileStart)
             args << "-output_ts_offset"
                  << "-1";
     }

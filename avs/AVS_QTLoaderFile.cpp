@@ -45,13 +45,14 @@ std::vector<std::vector<double>> AVS_QTLoaderFile::decoderAudio(std::string path
     const int64_t first = sampleAt(startMs);
     const int64_t last = sampleAt(endMs);
     std::vector<std::vector<double>> result;
-    Outcome outcome = decodeWithFramework(file, first, last, result);
+    // ffmpeg first: it removes the encoder delay that the framework keeps (MP3, AAC in MP4),
+    // so the stems line up with the source, and it seeks where the framework decodes the
+    // whole file up to the range.
+    Outcome outcome = FfmpegAudioDecoder::decode(
+        file, first, last, [this] { return stopRequested(); }, result);
     if (outcome == Outcome::Failed) {
-        // The framework lacks the plug-ins for some containers (MPEG-TS, MPEG-PS): ffmpeg
-        // reads what it cannot.
-        qDebug() << "QAudioDecoder failed, decoding with ffmpeg" << file;
-        outcome = FfmpegAudioDecoder::decode(
-            file, first, last, [this] { return stopRequested(); }, result);
+        qDebug() << "ffmpeg failed, decoding with QAudioDecoder" << file;
+        outcome = decodeWithFramework(file, first, last, result);
     }
     if (outcome == Outcome::Failed)
         throw std::runtime_error(openFailure);

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-// Decodes a range of an audio or video file to 32-bit float stereo at 44100 Hz with the
-// multimedia framework's decoder, on the calling thread (which must be able to run an event
-// loop). A file the decoder cannot open or decode is decoded through ffmpeg instead, with the
-// same range. A file neither reads throws std::runtime_error("Failed to open audio file!"); a
-// decode ended by the stop flags or by a quit of the thread's loops throws
+// Decodes a range of an audio or video file to 32-bit float stereo at 44100 Hz through ffmpeg
+// (FfmpegAudioDecoder), on the calling thread. A file ffmpeg cannot read (or an ffmpeg that
+// does not start) is decoded with the multimedia framework's decoder instead, with the same
+// range; the thread must then be able to run an event loop. A file neither reads throws
+// std::runtime_error("Failed to open audio file!"); a decode ended by the stop flags (or, in the
+// framework's decode, by a quit of the thread's loops) throws
 // std::runtime_error("Audio decoding was interrupted!").
 class AVS_QTLoaderFile : public AVS_LoaderFile
 {

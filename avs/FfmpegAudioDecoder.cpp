@@ -9,30 +9,39 @@
 #include <QProcess>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 constexpr qsizetype frameBytes = 2 * sizeof(float);
+constexpr qsizetype blockFrames = 16384;
 constexpr qsizetype keptErrorBytes = 4096;
 } // namespace
+
+int64_t FfmpegAudioDecoder::readFrom(int64_t first)
+{
+    // A whole second is a whole number of samples at any rate: a resampled source (Opus at
+    // 48 kHz) then meets the output samples where a decode from the start does.
+    return std::max<int64_t>(first - prerollSamples, 0) / sampleRate * sampleRate;
+}
 
 QStringList FfmpegAudioDecoder::arguments(const QString &path, int64_t first, int64_t last)
 {
     QStringList args{"-nostdin", "-hide_banner", "-loglevel", "error"};
     // The filter puts the samples at their time in the file: silence before a sound stream that
-    // starts after the file does (or after first), and in gaps of more than 0.1 s inside it.
+    // starts after the file does (or after the seek point), and in gaps of more than 0.1 s
+    // inside it.
     QString filters = "aresample=async=1:first_pts=0";
-    if (first > 0) {
+    const int64_t from = readFrom(first);
+    if (from > 0) {
         // An input seek is exact for ffmpeg: it decodes from before the point and drops the
-        // rest. Timestamps then count from first, in file time.
-        args << "-ss" << QString::number(double(first) / sampleRate, 'f', 6);
+        // rest. Timestamps then count from the point, in file time.
+        args << "-ss" << QString::number(double(from) / sampleRate, 'f', 6);
     } else {
         // The sound is read alone: keep the file's start, and take the offset off in the filter.
         args << FFMPEG_Strategy::fileStartOffset("1");
         filters.prepend("asetpts=PTS-1/TB,");
     }
     // The slack covers the rounding of both times; decode() keeps exactly the range.
-    const double seconds = double(std::max<int64_t>(last - first, 0)) / sampleRate + 0.1;
+    const double seconds = double(std::max<int64_t>(last - from, 0)) / sampleRate + 0.1;
     args << "-i" << path << "-t" << QString::number(seconds, 'f', 6) << "-map"
          << "0:a:0"
          << "-af" << filters << "-ac"
@@ -52,6 +61,8 @@ FfmpegAudioDecoder::Outcome FfmpegAudioDecoder::decode(const QString &path, int6
     if (last <= first)
         return Outcome::Decoded;
     const int64_t wanted = last - first;
+    // The decoder settles in the samples before first; they are read and dropped.
+    const int64_t skip = first - readFrom(first);
 
     QProcess child;
     ChildProcess::dieWithParent(child);
@@ -64,28 +75,30 @@ FfmpegAudioDecoder::Outcome FfmpegAudioDecoder::decode(const QString &path, int6
     child.closeWriteChannel();
 
     std::vector<std::vector<double>> result(2);
-    int64_t frames = 0;
-    QByteArray pending;
+    std::vector<float> block(std::size_t(blockFrames) * 2);
+    int64_t read = 0;   // frames read from the pipe
+    int64_t frames = 0; // frames of the range kept
     QByteArray errors;
-    // Whole frames go straight into the channels as they come; frames past the range are
-    // dropped, so the pipe never holds the range twice.
+    // Whole frames go straight from the pipe into the channels as they come; frames outside the
+    // range are dropped, so the range is never held twice.
     const auto take = [&] {
-        pending += child.readAllStandardOutput();
-        const qsizetype whole = pending.size() / frameBytes;
-        const int64_t count = std::min<int64_t>(whole, wanted - frames);
-        if (count > 0) {
-            for (auto &channel : result)
-                LargeBuffers::grow(channel, std::size_t(frames + count));
-            const char *bytes = pending.constData();
-            for (int64_t i = 0; i < count; ++i) {
-                float pair[2];
-                std::memcpy(pair, bytes + i * frameBytes, frameBytes);
-                result[0][std::size_t(frames + i)] = pair[0];
-                result[1][std::size_t(frames + i)] = pair[1];
+        for (;;) {
+            const qint64 count = std::min<qint64>(child.bytesAvailable() / frameBytes, blockFrames);
+            if (count <= 0)
+                break;
+            child.read(reinterpret_cast<char *>(block.data()), count * frameBytes);
+            const int64_t from = std::max<int64_t>(skip - read, 0);
+            const int64_t to = std::min<int64_t>(count, skip + wanted - read);
+            if (to > from) {
+                for (auto &channel : result)
+                    LargeBuffers::grow(channel, std::size_t(frames + to - from));
+                for (int64_t i = from; i < to; ++i, ++frames) {
+                    result[0][std::size_t(frames)] = block[std::size_t(2 * i)];
+                    result[1][std::size_t(frames)] = block[std::size_t(2 * i + 1)];
+                }
             }
-            frames += count;
+            read += count;
         }
-        pending.remove(0, whole * frameBytes);
         errors += child.readAllStandardError();
         if (errors.size() > keptErrorBytes)
             errors.remove(0, errors.size() - keptErrorBytes);

@@ -5,6 +5,7 @@
 
 #include <QAudioBuffer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -81,6 +82,66 @@ qint64 markerIn(const std::vector<double> &channel)
     return -1;
 }
 
+// While it lives, the loader finds no ffmpeg and decodes with the multimedia framework.
+class FrameworkOnly
+{
+public:
+    FrameworkOnly()
+        : m_saved(qgetenv("MIRAVO_FFMPEG"))
+    {
+        qputenv("MIRAVO_FFMPEG", "/nonexistent/ffmpeg");
+    }
+    ~FrameworkOnly()
+    {
+        if (m_saved.isEmpty())
+            qunsetenv("MIRAVO_FFMPEG");
+        else
+            qputenv("MIRAVO_FFMPEG", m_saved);
+    }
+
+private:
+    QByteArray m_saved;
+};
+
+// ffmpeg's own decode of a range: the whole file decoded, then cut (an output seek).
+Channels ffmpegDecode(const QString &path, qint64 startMs, qint64 endMs)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(TestFixtures::ffmpegPath(), {"-nostdin", "-loglevel", "error", "-i", path, "-ss",
+                                              QString::number(startMs / 1000.0, 'f', 3), "-t",
+                                              QString::number((endMs - startMs) / 1000.0, 'f', 3),
+                                              "-f", "f32le", "-ar", "44100", "-ac", "2", "pipe:1"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    const auto *floats = reinterpret_cast<const float *>(bytes.constData());
+    const qsizetype frames = bytes.size() / 8;
+    Channels channels(2, std::vector<double>(frames));
+    for (qsizetype i = 0; i < frames; ++i) {
+        channels[0][i] = floats[2 * i];
+        channels[1][i] = floats[2 * i + 1];
+    }
+    return channels;
+}
+
+// How many samples `a` lags behind `b`, searched within +-maxLag.
+int lagBetween(const std::vector<double> &a, const std::vector<double> &b, int maxLag)
+{
+    const qsizetype n = qsizetype(std::min(a.size(), b.size()));
+    int best = 0;
+    double bestSum = -1e300;
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double sum = 0;
+        for (qsizetype i = std::max<qsizetype>(0, -lag); i < n && i + lag < n; i += 2)
+            sum += b[i] * a[i + lag];
+        if (sum > bestSum) {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+
 // Expects the loader to fail with its one failure text.
 void verifyFails(const QString &path)
 {
@@ -94,7 +155,7 @@ void verifyFails(const QString &path)
 }
 } // namespace
 
-// Decoding files made with ffmpeg through the multimedia framework.
+// Decoding files made with ffmpeg, through ffmpeg and through the multimedia framework.
 class TestAudioLoader : public QObject
 {
     Q_OBJECT
@@ -104,6 +165,8 @@ private slots:
     void wholeFileMatchesSamples();
     void rangeIsExact_data();
     void rangeIsExact();
+    void formatsMatchFfmpeg_data();
+    void formatsMatchFfmpeg();
     void rangePastEnd();
     void stopEndsTheFfmpegDecode();
     void workerThread();
@@ -213,6 +276,7 @@ void TestAudioLoader::rangeIsExact()
             FfmpegAudioDecoder::decode(path, startMs * 441 / 10, endMs * 441 / 10, {}, channels),
             FfmpegAudioDecoder::Outcome::Decoded);
     } else {
+        FrameworkOnly framework;
         AVS_QTLoaderFile loader;
         channels = loader.loadFile(path.toStdString(), startMs, endMs);
     }
@@ -237,6 +301,65 @@ void TestAudioLoader::rangeIsExact()
                  qPrintable(QString("burst at %1, expected at %2").arg(found).arg(expected)));
     }
     QCOMPARE(markerIn(channels[1]), found);
+}
+
+// The samples of every format are ffmpeg's, in the file's time: the encoder delay that an MP3's
+// Info header or an M4A's edit list declares is gone, and a 48 kHz source is resampled in step.
+void TestAudioLoader::formatsMatchFfmpeg_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    const QList<std::pair<QString, QStringList>> formats{
+        {"info.mp3", {"-c:a", "libmp3lame"}},
+        {"plain.mp3", {"-c:a", "libmp3lame", "-write_xing", "0"}},
+        {"song.m4a", {"-c:a", "aac"}},
+        {"raw.aac", {"-c:a", "aac", "-f", "adts"}},
+        {"song.opus", {"-c:a", "libopus"}},
+        {"song.ogg", {"-c:a", "libvorbis"}},
+        {"song.flac", {"-c:a", "flac"}},
+        {"song.wav", {"-c:a", "pcm_s16le"}},
+    };
+    for (const auto &[fileName, encoding] : formats) {
+        QTest::newRow(qPrintable(fileName + " from 0"))
+            << fileName << encoding << qint64(0) << qint64(1000);
+        QTest::newRow(qPrintable(fileName + " from the middle"))
+            << fileName << encoding << qint64(1234) << qint64(2345);
+    }
+}
+
+void TestAudioLoader::formatsMatchFfmpeg()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QStringList, encoding);
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    const QString path = m_dir.filePath(fileName);
+    if (!QFile::exists(path)) {
+        // A sweep: no two places sound alike, so the lag found is the only one.
+        QVERIFY(TestFixtures::runFfmpeg(
+            QStringList{"-f", "lavfi", "-i",
+                        "aevalsrc=0.5*sin(2*PI*(150*t+300*t*t))|0.4*sin(2*PI*(400*t+200*t*t))"
+                        ":s=44100:d=3"} +
+            encoding + QStringList{path}));
+    }
+    const Channels expected = ffmpegDecode(path, startMs, endMs);
+    QCOMPARE(expected.size(), std::size_t(2));
+
+    AVS_QTLoaderFile loader;
+    const Channels channels = loader.loadFile(path.toStdString(), startMs, endMs);
+    QCOMPARE(channels.size(), std::size_t(2));
+    QCOMPARE(channels[0].size(), expected[0].size());
+    for (int c = 0; c < 2; ++c) {
+        const int lag = lagBetween(channels[c], expected[c], 1500);
+        QVERIFY2(std::abs(lag) <= 2, qPrintable(QString("channel %1 late by %2").arg(c).arg(lag)));
+    }
+    // The same samples, not only in the same place (AAC's noise substitution aside).
+    double worst = 0;
+    for (std::size_t i = 0; i < channels[0].size(); ++i)
+        worst = std::max(worst, std::abs(channels[0][i] - expected[0][i]));
+    QVERIFY2(worst < 0.01, qPrintable(QString::number(worst)));
 }
 
 void TestAudioLoader::rangePastEnd()
@@ -304,10 +427,11 @@ void TestAudioLoader::stopEndsTheFfmpegDecode()
     }
 }
 
-// A shutdown quits every event loop of the worker thread, the decoder's among them: what came
-// so far is not the range, and must not pass for it.
+// A shutdown quits every event loop of the worker thread, the framework decoder's among them:
+// what came so far is not the range, and must not pass for it.
 void TestAudioLoader::quitFromOutsideIsNoDecode()
 {
+    FrameworkOnly framework;
     Channels channels;
     QString failure;
     QThread *thread = QThread::create([&] {

@@ -4,6 +4,7 @@
 #include "AvsTestSupport.h"
 #include "OperationCanceledException.h"
 #include "OutputFormat.h"
+#include "PictureSeek.h"
 #include "TaskFiles.h"
 #include "TestFixtures.h"
 
@@ -96,6 +97,28 @@ private:
             .toDouble();
     }
 
+    // Where the decoded frames of a file's first stream of a kind start and end, in seconds.
+    static std::pair<double, double> streamSpan(const QString &path, const QString &kind)
+    {
+        QProcess probe;
+        probe.start(QStandardPaths::findExecutable("ffprobe"),
+                    {"-v", "error", "-select_streams", kind.left(1) + ":0", "-show_entries",
+                     "frame=best_effort_timestamp_time,pkt_duration_time", "-of", "csv=p=0", path});
+        probe.waitForFinished(30000);
+        double first = -1, end = -1;
+        for (const QString &line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n')) {
+            const QStringList fields = line.split(',');
+            bool ok = false;
+            const double time = fields.value(0).toDouble(&ok);
+            if (!ok)
+                continue;
+            if (first < 0)
+                first = time;
+            end = std::max(end, time + fields.value(1).toDouble());
+        }
+        return {first, end};
+    }
+
     static QString ffprobe(const QString &path)
     {
         QProcess probe;
@@ -166,8 +189,13 @@ private slots:
 
         const QString target = QString::fromStdString(task.outDir) + "/song_Vocals." + suffix;
         const auto list = calls();
-        QCOMPARE(list.size(), 1);
-        const QStringList args = list[0];
+        // A picture copied from inside the file: first the look where the seek lands (the
+        // stand-in lists no packets, so the seek stays at the range's start).
+        const int probes = middle.contains("-ss") ? 1 : 0;
+        QCOMPARE(list.size(), probes + 1);
+        if (probes)
+            QVERIFY(list[0].contains("framecrc"));
+        const QStringList args = list.last();
         const int wav = leading.size();
         QCOMPARE(args.size(), wav + 3 + middle.size());
         QCOMPARE(args.mid(0, wav), leading);
@@ -414,7 +442,87 @@ private slots:
                                 .arg(expected)));
     }
 
-    // Every input ffmpeg reads separates: the real loader (the framework's decoder, or ffmpeg
+    // A range from inside a recording whose keyframes lie between the range's start and the
+    // next ones: the copied picture starts at the keyframe before the start, not after it, and
+    // a white frame and a beep at one time in the source stay together.
+    void pictureFromTheKeyframeBefore_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QStringList>("encoding");
+        const QStringList mpeg2{"-c:v", "mpeg2video", "-g", "12", "-c:a", "mp2"};
+        const QStringList h264{"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+        QTest::newRow("mpeg-ts") << "marked.ts" << mpeg2 + QStringList{"-f", "mpegts"};
+        QTest::newRow("mpeg-ps") << "marked.mpg" << mpeg2 + QStringList{"-f", "vob"};
+        QTest::newRow("h264 in mpeg-ts") << "marked-h264.ts" << h264 + QStringList{"-f", "mpegts"};
+        QTest::newRow("matroska") << "marked.mkv" << h264;
+        QTest::newRow("mp4") << "marked.mp4" << h264;
+    }
+
+    void pictureFromTheKeyframeBefore()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QStringList, encoding);
+        qunsetenv("MIRAVO_FFMPEG");
+        constexpr double mark = 2.6;
+        constexpr double frame = 0.04;
+        // Keyframes every 0.48 s from about 0.04 s: ffmpeg seeks a little before the point.
+        constexpr qint64 inMs = 1750;
+        constexpr qint64 outMs = 3500;
+        constexpr double range = (outMs - inMs) / 1000.0;
+        const QString source =
+            TestFixtures::makeMarkedVideo(m_dir.path(), fileName, 0.0, 0.0, encoding, 4.0, mark);
+        QVERIFY(!source.isEmpty());
+
+        AVS_QTLoaderFile loader;
+        Channels stem = loader.loadFile(source.toStdString(), inMs, outMs);
+        QCOMPARE(stem.size(), size_t(2));
+        AVS_MDXNet_ONNX_Strategy engine;
+        AVS_Task task = makeTask(TaskMediaType::Video, QFileInfo(fileName).suffix(), inMs, outMs);
+        task.setUrl(source.toStdString());
+        std::string suffix = "_Vocals";
+        QVERIFY(engine.savefileFmpeg(task, stem, suffix));
+        const QString out = QString::fromStdString(task.getOutFiles().at(0));
+
+        const auto [pictureStart, pictureEnd] = streamSpan(out, "video");
+        const auto [soundStart, soundEnd] = streamSpan(out, "audio");
+        const TestFixtures::Marks marks = TestFixtures::findMarks(out);
+        const QString figures = QString("picture %1 to %2 s, sound %3 to %4 s, flash %5 s, "
+                                        "beep %6 s")
+                                    .arg(pictureStart)
+                                    .arg(pictureEnd)
+                                    .arg(soundStart)
+                                    .arg(soundEnd)
+                                    .arg(marks.flash)
+                                    .arg(marks.beep);
+        QVERIFY2(pictureStart >= 0 && soundStart >= 0, qPrintable(figures));
+        QVERIFY2(pictureStart <= soundStart + 0.02, qPrintable(figures));
+        QVERIFY2(pictureEnd - pictureStart >= range, qPrintable(figures));
+        QVERIFY2(marks.flash >= 0 && std::abs(marks.flash - marks.beep) <= frame + 1e-3,
+                 qPrintable(figures));
+    }
+
+    // ffmpeg's packet listing: times at the listing's offset, the decoding time where a packet
+    // has no presentation time (AVI), keyframes by their flags.
+    void keyframeListing()
+    {
+        const QByteArray listing =
+            "#tb 0: 1/90000\n"
+            "#media_type 0: video\n"
+            "0,      -3600,          0,     3600,     1714, 0xff905707, S=1,"
+            "        1\n"
+            "0,          0,      10800,     3600,      900, 0x12345678, F=0x0\n"
+            "0,      43200, -9223372036854775808,     3600,  900, 0x1, F=0x5\n";
+        const QList<PictureSeek::Packet> packets = PictureSeek::parseListing(listing, 2.0);
+        QCOMPARE(packets.size(), 3);
+        QCOMPARE(packets[0].time, 2.0);
+        QVERIFY(packets[0].key);
+        QCOMPARE(packets[1].time, 2.12);
+        QVERIFY(!packets[1].key);
+        QCOMPARE(packets[2].time, 2.48);
+        QVERIFY(packets[2].key);
+    }
+
+    // Every input ffmpeg reads separates: the real loader (ffmpeg, or the framework's decoder
     // where that fails) and the identity model give stems whose sound lasts the range, in the
     // format the input is followed to.
     void separatesEveryInput_data()

@@ -44,8 +44,13 @@ void TestShutdown::initTestCase()
     m_models = TestFixtures::makeFakeUpscalerModel(m_root.filePath("models"), "realesrgan-x4plus");
     m_tone = TestFixtures::makeWav(m_root.path(), "tone.wav", 0.5);
     m_image = TestFixtures::makeImage(m_root.path(), "picture.png", 16, 16);
-    // An ffmpeg that never ends: one process, so whatever kills it leaves nothing behind.
-    m_hangingFfmpeg = TestFixtures::makeScript(m_root.path(), "ffmpeg", "exec sleep 120\n");
+    // An ffmpeg whose output step never ends: one process, so whatever kills it leaves nothing
+    // behind. Decodes (to a pipe) go to the real one, so the task gets to its output step.
+    m_hangingFfmpeg =
+        TestFixtures::makeScript(m_root.path(), "ffmpeg",
+                                 "for last in \"$@\"; do :; done\n"
+                                 "if [ \"$last\" = pipe:1 ]; then exec '" +
+                                     TestFixtures::ffmpegPath() + "' \"$@\"; fi\nexec sleep 120\n");
     QVERIFY(!m_model.isEmpty() && !m_models.isEmpty() && !m_tone.isEmpty() && !m_image.isEmpty() &&
             !m_hangingFfmpeg.isEmpty());
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Where to seek a video so that a copy of its picture (no re-encoding) starts at the keyframe at
+// or before a point. ffmpeg's input seek lands on such a keyframe in containers with an index
+// (MP4, Matroska); in MPEG-TS and MPEG-PS it lands on the keyframe after the point. Times are
+// seconds of file time (from the file's earliest stream), as the audio loader counts them.
+class PictureSeek
+{
+public:
+    // How far after the point a picture may start and still count as starting there.
+    static constexpr double tolerance = 0.001;
+
+    // The input seek for a copy of the first picture stream that starts at or before `seconds`:
+    // `seconds` itself when ffmpeg's seek there lands early enough, else the latest keyframe
+    // before it from which the seek does. `seconds` when no such keyframe is found (the picture
+    // starts after the point, there is no picture, ffmpeg fails) or stop() returns true.
+    static double seekPoint(const QString &path, double seconds, const std::function<bool()> &stop);
+
+    struct Packet
+    {
+        double time; // presentation time, or the decoding time where the file gives none
+        bool key;
+    };
+    // The picture packets that a copy from `from` gives (ffmpeg drops those before the first
+    // keyframe it reaches): from the file's start when `from` is 0, for `length` seconds (all
+    // when negative) and at most `count` of them (all when negative).
+    static QList<Packet> copiedPackets(const QString &path, double from, double length, int count,
+                                       const std::function<bool()> &stop);
+    // The packets of ffmpeg's framecrc listing of one stream, at file time `offset` + their time.
+    static QList<Packet> parseListing(const QByteArray &listing, double offset);
+};
