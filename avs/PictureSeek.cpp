@@ -1,6 +1,7 @@
 #include "PictureSeek.h"
 
 #include "ChildProcess.h"
+#include "ChildWait.h"
 #include "FFMPEG_Strategy.h"
 
 #include <QDebug>
@@ -91,7 +92,7 @@ QList<PictureSeek::Packet> PictureSeek::copiedPackets(const QString &path, doubl
         return {};
     child.closeWriteChannel();
     QByteArray listing;
-    const bool ended = FFMPEG_Strategy::waitChild(child, -1, [&] {
+    const bool ended = ChildWait::sliced(child, -1, [&] {
         listing += child.readAllStandardOutput();
         child.readAllStandardError();
         return stop && stop();

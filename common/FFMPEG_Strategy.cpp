@@ -267,8 +267,7 @@ QImage FFMPEG_Strategy::decodePicture(const QString &path, const QSize &maxSize,
     if (!decoder.waitForStarted(-1))
         return {};
     decoder.closeWriteChannel();
-    if (!waitSlicedPainting(
-            decoder, timeoutMs, [this] { return stopRequested(); }, nullptr)) {
+    if (!ChildWait::painting(decoder, timeoutMs, [this] { return stopRequested(); })) {
         qDebug() << "ffmpeg解码图片失败" << path;
         return {};
     }
