@@ -577,20 +577,32 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
         const auto seconds = [](int64_t ms) { return QString::number(ms / 1000.0, 'f', 3); };
         const QString source = QString::fromStdString(job.getUrl());
         const double start = job.inTimeMs / 1000.0;
+        const auto stop = [this] {
+            return m_abortChildren.load() || (stopFlag && stopFlag->load());
+        };
         // The copied picture starts at a keyframe: seek to the one at or before the start.
-        const double seek =
-            job.inTimeMs > 0
-                ? PictureSeek::seekPoint(
-                      source, start,
-                      [this] { return m_abortChildren.load() || (stopFlag && stopFlag->load()); })
-                : 0.0;
+        const double seek = job.inTimeMs > 0 ? PictureSeek::seekPoint(source, start, stop) : 0.0;
         const bool fromFileStart = seek < 0.001;
+        // Where the copied picture starts, for a container whose sound cannot start after it.
+        double keyframe = start;
+        if (!fromFileStart && !OutputFormat::holdsLateSound(job.outSuffix)) {
+            const QList<PictureSeek::Packet> first =
+                PictureSeek::copiedPackets(source, seek, -1, 1, stop);
+            if (!first.isEmpty())
+                keyframe = first.first().time;
+        }
+        const qint64 leadInSamples = qRound64((start - keyframe) * 44100);
         if (fromFileStart) {
             // The picture is read alone: keep the file's start. Both inputs get the offset (the
             // sound's is later by the start), and the output offset takes it off again.
             const QString soundOffset = job.inTimeMs > 0 ? seconds(job.inTimeMs + 1000) : "1";
             args = FFMPEG_Strategy::fileStartOffset(soundOffset) + args;
             args << FFMPEG_Strategy::fileStartOffset("1") << "-to" << seconds(job.outTimeMs + 1000);
+        } else if (leadInSamples > 0) {
+            // The picture from the keyframe, and as much silence before the sound.
+            args << "-ss" << QString::number(seek, 'f', 6) << "-t"
+                 << QString::number(job.outTimeMs / 1000.0 - seek, 'f', 6) << "-itsoffset"
+                 << QString::number(seek - keyframe, 'f', 6);
         } else if (seek >= start) {
             args << "-ss" << seconds(job.inTimeMs) << "-to" << seconds(job.outTimeMs);
         } else {
@@ -610,6 +622,8 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
         if (fromFileStart)
             args << "-output_ts_offset"
                  << "-1";
+        else if (leadInSamples > 0)
+            args << "-af" << QString("adelay=delays=%1S:all=1").arg(leadInSamples);
     }
     args << target;
 

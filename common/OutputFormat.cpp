@@ -61,6 +61,12 @@ bool OutputFormat::keepsPicture(const std::string &extension)
     return extension != "mp3" && extension != "wav" && extension != "ogg";
 }
 
+bool OutputFormat::holdsLateSound(const std::string &extension)
+{
+    const QString key = QString::fromStdString(extension).toLower();
+    return key != "avi" && key != "ogv" && key != "ogg";
+}
+
 bool OutputFormat::canWriteStem(const std::string &extension, int mediaType)
 {
     const bool video = mediaType == TaskMediaType::Video && keepsPicture(extension);

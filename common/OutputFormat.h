@@ -34,6 +34,9 @@ public:
     // A stem of a video input keeps the source's picture unless its extension is exactly "mp3",
     // "wav" or "ogg".
     static bool keepsPicture(const std::string &extension);
+    // A video of this extension can start its sound after its picture. AVI and Ogg cannot: their
+    // sound plays from the picture's start, whatever its time stamps say.
+    static bool holdsLateSound(const std::string &extension);
     // ffmpeg writes a stem of an input of this media type with this extension.
     static bool canWriteStem(const std::string &extension, int mediaType);
     // followInput for the separation stems: the input's suffix when canWriteStem, else the

@@ -456,6 +456,14 @@ private slots:
         QTest::newRow("h264 in mpeg-ts") << "marked-h264.ts" << h264 + QStringList{"-f", "mpegts"};
         QTest::newRow("matroska") << "marked.mkv" << h264;
         QTest::newRow("mp4") << "marked.mp4" << h264;
+        // Neither holds a sound that starts after the picture. The Ogg row's picture moves:
+        // Theora writes an unchanged frame as an empty packet, which a copy cannot time.
+        QTest::newRow("avi") << "marked.avi"
+                             << QStringList{"-c:v", "mpeg4", "-g", "12", "-c:a", "libmp3lame"};
+        QTest::newRow("ogv") << "marked.ogv" << QStringList{"-vf",  "noise=alls=20:allf=t",
+                                                            "-c:v", "libtheora",
+                                                            "-g",   "12",
+                                                            "-c:a", "libvorbis"};
     }
 
     void pictureFromTheKeyframeBefore()
