@@ -8,7 +8,6 @@
 #include "OperationCanceledException.h"
 #include "OutputFolder.h"
 #include "OutputFormat.h"
-#include "PictureSeek.h"
 #include "StftPlan.h"
 #include "TaskFiles.h"
 #include "WavFileWriter.h"
@@ -501,6 +500,7 @@ void AVS_MDXNet_ONNX_Strategy::processTask(TaskBasis &taskBasis)
     runner.taskStopFlag = stopFlag; // Stop ends a running output step too
     ffmpegRunner = &runner;
 
+    const PictureSeek::Seek seek = pictureSeek(job);
     const double step = job.modelTypes.empty() ? 0.0 : 1.0 / double(job.modelTypes.size());
     std::vector<std::vector<double>> stem; // its storage serves every stem of the task
     for (AVS_MDXNet_Models_Type type : job.modelTypes) {
@@ -512,7 +512,7 @@ void AVS_MDXNet_ONNX_Strategy::processTask(TaskBasis &taskBasis)
             break;
         }
         run(task, model.get(), channels, stem);
-        writeStem(task, job, output, stem, type == Vocals ? "_Vocals" : "_Instrumental");
+        writeStem(task, job, output, stem, type == Vocals ? "_Vocals" : "_Instrumental", seek);
         progressBase += step;
     }
     task.set_stateFinished();
@@ -535,12 +535,23 @@ bool AVS_MDXNet_ONNX_Strategy::savefileFmpeg(AVS_Task &task,
         task.setOutInfo(output.error().toStdString());
         return false;
     }
-    return writeStem(task, job, output, channels, suffix);
+    return writeStem(task, job, output, channels, suffix, pictureSeek(job));
+}
+
+PictureSeek::Seek AVS_MDXNet_ONNX_Strategy::pictureSeek(const AVS_Task &job)
+{
+    if (job.inTimeMs <= 0 || job.mediaType != TaskMediaType::Video ||
+        !OutputFormat::keepsPicture(job.outSuffix))
+        return {0, 0};
+    // The copied picture starts at a keyframe: seek to the one at or before the start.
+    return PictureSeek::seekPoint(
+        QString::fromStdString(job.getUrl()), job.inTimeMs / 1000.0,
+        [this] { return m_abortChildren.load() || (stopFlag && stopFlag->load()); });
 }
 
 bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, OutputFolder &output,
                                          std::vector<std::vector<double>> &channels,
-                                         const std::string &suffix)
+                                         const std::string &suffix, const PictureSeek::Seek &seek)
 {
     if (task.getState() != TaskState::Start)
         return false;
@@ -577,20 +588,12 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
         const auto seconds = [](int64_t ms) { return QString::number(ms / 1000.0, 'f', 3); };
         const QString source = QString::fromStdString(job.getUrl());
         const double start = job.inTimeMs / 1000.0;
-        const auto stop = [this] {
-            return m_abortChildren.load() || (stopFlag && stopFlag->load());
-        };
-        // The copied picture starts at a keyframe: seek to the one at or before the start.
-        const double seek = job.inTimeMs > 0 ? PictureSeek::seekPoint(source, start, stop) : 0.0;
-        const bool fromFileStart = seek < 0.001;
+        const bool fromFileStart = seek.from < 0.001;
         // Where the copied picture starts, for a container whose sound cannot start after it.
-        double keyframe = start;
-        if (!fromFileStart && !OutputFormat::holdsLateSound(job.outSuffix)) {
-            const QList<PictureSeek::Packet> first =
-                PictureSeek::copiedPackets(source, seek, -1, 1, stop);
-            if (!first.isEmpty())
-                keyframe = first.first().time;
-        }
+        const double keyframe =
+            !fromFileStart && !OutputFormat::holdsLateSound(job.outSuffix) && seek.picture >= 0
+                ? seek.picture
+                : start;
         const qint64 leadInSamples = qRound64((start - keyframe) * 44100);
         if (fromFileStart) {
             // The picture is read alone: keep the file's start. Both inputs get the offset (the
@@ -600,16 +603,16 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
             args << FFMPEG_Strategy::fileStartOffset("1") << "-to" << seconds(job.outTimeMs + 1000);
         } else if (leadInSamples > 0) {
             // The picture from the keyframe, and as much silence before the sound.
-            args << "-ss" << QString::number(seek, 'f', 6) << "-t"
-                 << QString::number(job.outTimeMs / 1000.0 - seek, 'f', 6) << "-itsoffset"
-                 << QString::number(seek - keyframe, 'f', 6);
-        } else if (seek >= start) {
+            args << "-ss" << QString::number(seek.from, 'f', 6) << "-t"
+                 << QString::number(job.outTimeMs / 1000.0 - seek.from, 'f', 6) << "-itsoffset"
+                 << QString::number(seek.from - keyframe, 'f', 6);
+        } else if (seek.from >= start) {
             args << "-ss" << seconds(job.inTimeMs) << "-to" << seconds(job.outTimeMs);
         } else {
             // Timestamps count from the start as above; the picture begins before it.
-            args << "-ss" << QString::number(seek, 'f', 6) << "-t"
+            args << "-ss" << QString::number(seek.from, 'f', 6) << "-t"
                  << seconds(job.outTimeMs - job.inTimeMs) << "-itsoffset"
-                 << QString::number(seek - start, 'f', 6);
+                 << QString::number(seek.from - start, 'f', 6);
         }
         args << "-i" << source << "-map"
              << "0:a:0"

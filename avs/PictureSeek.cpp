@@ -30,15 +30,15 @@ double landing(const QString &path, double from, const std::function<bool()> &st
 }
 } // namespace
 
-double PictureSeek::seekPoint(const QString &path, double seconds,
-                              const std::function<bool()> &stop)
+PictureSeek::Seek PictureSeek::seekPoint(const QString &path, double seconds,
+                                         const std::function<bool()> &stop)
 {
     const double direct = landing(path, seconds, stop);
     if (direct < 0 || direct <= seconds + tolerance)
-        return seconds;
+        return {seconds, direct};
     for (double window = firstWindowSeconds;; window *= 2) {
         if (stop && stop())
-            return seconds;
+            return {seconds, direct};
         const double from = std::max(seconds - window, 0.0);
         QList<double> keys;
         for (const Packet &packet :
@@ -50,13 +50,13 @@ double PictureSeek::seekPoint(const QString &path, double seconds,
         for (int i = 0; i < std::min<int>(keys.size(), triedKeyframes); ++i) {
             const double at = landing(path, keys[i], stop);
             if (at >= 0 && at <= seconds + tolerance)
-                return keys[i];
+                return {keys[i], at};
         }
         if (!keys.isEmpty() || from <= 0)
             break;
     }
     qDebug() << "画面关键帧没有找到" << path << seconds;
-    return seconds;
+    return {seconds, direct};
 }
 
 QList<PictureSeek::Packet> PictureSeek::copiedPackets(const QString &path, double from,

@@ -16,11 +16,16 @@ public:
     // How far after the point a picture may start and still count as starting there.
     static constexpr double tolerance = 0.001;
 
+    struct Seek
+    {
+        double from;    // the input seek point
+        double picture; // where the copied picture starts from there; -1 when not known
+    };
     // The input seek for a copy of the first picture stream that starts at or before `seconds`:
     // `seconds` itself when ffmpeg's seek there lands early enough, else the latest keyframe
     // before it from which the seek does. `seconds` when no such keyframe is found (the picture
     // starts after the point, there is no picture, ffmpeg fails) or stop() returns true.
-    static double seekPoint(const QString &path, double seconds, const std::function<bool()> &stop);
+    static Seek seekPoint(const QString &path, double seconds, const std::function<bool()> &stop);
 
     struct Packet
     {

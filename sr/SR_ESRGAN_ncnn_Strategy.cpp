@@ -375,12 +375,9 @@ QStringList SR_ESRGAN_ncnn_Strategy::pictureArguments(const SR_Task &task,
     // The source's matrix where the file says which it is; elsewhere the one players take for
     // an untagged picture of the written size.
     const bool tagged = SR_VideoOutput::keepsColour(suffix);
-    QString matrix = source.decodingMatrix();
-    if (!tagged) {
-        const QSize written =
-            SR_VideoOutput::writtenSize(suffix, source.size, modelScale(task.modelName), num, den);
-        matrix = written.width() >= 1280 || written.height() >= 720 ? "bt709" : "bt601";
-    }
+    const QString matrix = tagged ? source.decodingMatrix()
+                                  : SR_VideoSource::untaggedMatrix(SR_VideoOutput::writtenSize(
+                                        suffix, source.size, modelScale(task.modelName), num, den));
     QString zimgMatrix = "709";
     QString tag = "bt709";
     if (matrix == "bt601") {

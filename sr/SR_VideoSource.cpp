@@ -96,6 +96,11 @@ QString SR_VideoSource::decodingMatrix() const
         return "bt601";
     if (matrix == "bt2020nc")
         return "bt2020";
+    return untaggedMatrix(size);
+}
+
+QString SR_VideoSource::untaggedMatrix(const QSize &size)
+{
     return size.width() >= 1280 || size.height() >= 720 ? "bt709" : "bt601";
 }
 

@@ -29,6 +29,9 @@ struct SR_VideoSource
     // conversion knows, else BT.709 from 1280 columns or 720 lines up and BT.601 below.
     // Returns "bt709", "bt601" or "bt2020".
     QString decodingMatrix() const;
+    // The matrix players take for an untagged picture of this size: "bt709" from 1280 columns
+    // or 720 lines up, else "bt601".
+    static QString untaggedMatrix(const QSize &size);
     bool fullRange() const;
     // More than 8 bits a sample.
     bool deep() const;
