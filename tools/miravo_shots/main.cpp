@@ -5,8 +5,8 @@
 //
 //   miravo_shots --lang zh|en --out FOLDER --media FOLDER
 //
-// The media folder holds song.wav, clip.mp4, picture.png and rec.ts (MPEG-TS, which the player
-// cannot preview).
+// The media folder holds song.wav, clip.mp4, picture.png, rec.ts (MPEG-TS, which the player
+// cannot preview) and picture.tga (an RLE TGA, which only ffmpeg reads).
 
 #include "DropFiles.h"
 #include "MainWindow.h"
@@ -98,6 +98,7 @@ void run(MainWindow &window, const QString &media)
     const QString clip = QDir(media).filePath("clip.mp4");
     const QString picture = QDir(media).filePath("picture.png");
     const QString stream = QDir(media).filePath("rec.ts");
+    const QString tga = QDir(media).filePath("picture.tga");
 
     shoot("home");
 
@@ -113,10 +114,11 @@ void run(MainWindow &window, const QString &media)
     click(window, "SR_toolButton");
     shoot("sr-empty");
     if (QWidget *page = stack->currentWidget(); page && page->objectName() != "home_Whm") {
-        dropFiles(page, {picture, clip, stream});
+        dropFiles(page, {picture, clip, stream, tga});
         shoot("sr-tasks");
         shootEditor(page, "sr-editor");
         shootEditor(page, "sr-editor-no-preview", 2);
+        shootEditor(page, "sr-editor-tga", 3);
     }
 
     click(window, "setting_toolButton");
@@ -157,7 +159,7 @@ int main(int argc, char *argv[])
     parser.addOption({"lang", "zh or en", "lang", "zh"});
     parser.addOption({"out", "folder for the pictures", "out", "."});
     parser.addOption(
-        {"media", "folder with song.wav, clip.mp4, picture.png, rec.ts", "media", "."});
+        {"media", "folder with song.wav, clip.mp4, picture.png, rec.ts, picture.tga", "media", "."});
     parser.process(app);
 
     g_outDir = parser.value("out");
