@@ -83,12 +83,13 @@ public:
     static QString makeImage(const QString &dir, const QString &fileName, int width, int height);
     // A 32x32 picture, its top half dark red (128, 0, 0) and its bottom half white, in one of
     // pictureKinds(): "tga rle" (ffmpeg's default TGA), "tga bottom-left" (uncompressed, rows from
-    // the bottom, no TGA 2.0 footer: ImageMagick's layout), "pcx" (read by ffmpeg only), or a
+    // the bottom, no TGA 2.0 footer: ImageMagick's layout), "pcx" (read by ffmpeg only), "jpeg
+    // cmyk" (a print file: CMYK with a SWOP profile), "png 16-bit" (16 bits a channel), or a
     // format the image loader reads, written by the loader's writer where it has one ("tga" is
     // ffmpeg's uncompressed TGA, "gif" ffmpeg's, "svg" and "svgz" are written here). Empty when
     // this machine cannot make the kind (a read-only format without a maker here, such as mng).
     static QString makePicture(const QString &dir, const QString &kind);
-    // The three kinds above, then every format of QImageReader::supportedImageFormats().
+    // The five kinds above, then every format of QImageReader::supportedImageFormats().
     static QStringList pictureKinds();
     // A 16x16 picture in colour space space, its left half left and its right half right, the
     // values as stored; the format follows the file name's suffix.
@@ -97,6 +98,24 @@ public:
     // A picture as a colour-managed viewer shows it on an sRGB screen: converted from its colour
     // space to sRGB, or as stored when it names none.
     static QImage shownPicture(const QString &path);
+    // Writes an EXIF block (APP1, big-endian TIFF, one IFD entry) holding the orientation tag
+    // into the JPEG at path. False when it is no JPEG or cannot be rewritten.
+    static bool tagOrientation(const QString &path, int orientation);
+    // A 64x32 JPEG as a camera or a print shop stores it: its top-left quarter photoColours()[0],
+    // the rest photoColours()[1], with the EXIF orientation when it is not 1. colour: "untagged",
+    // "adobe rgb" or "display p3" (an RGB JPEG with that profile, the values converted to it),
+    // "cmyk" (CMYK without a profile) or "cmyk swop" (CMYK with a SWOP print profile, as
+    // Photoshop-style writers store it: inverted, with an Adobe marker). Empty on failure.
+    static QString makePhoto(const QString &dir, const QString &fileName, const QString &colour,
+                             int orientation);
+    static QList<QRgb> photoColours();
+    // A picture as a colour-managed viewer shows it, by ImageMagick: turned by its EXIF
+    // orientation, converted through its own profile to sRGB (a CMYK one too; CMYK without a
+    // profile plainly). Null when that failed.
+    static QImage viewerPicture(const QString &path);
+    // ICC profiles of the Debian package libgs-common: a CMYK print profile (SWOP) and sRGB.
+    static QString cmykProfilePath();
+    static QString srgbProfilePath();
     // An uncompressed TIFF with one page of one colour per entry of pages.
     static QString makeTiff(const QString &dir, const QString &fileName, const QSize &size,
                             const QList<QRgb> &pages);

@@ -27,6 +27,8 @@ private slots:
     void srProbe();
     void srProbeTakesWhatItIs_data();
     void srProbeTakesWhatItIs();
+    void srProbeShowsPhotosAsViewersDo_data();
+    void srProbeShowsPhotosAsViewersDo();
     void everyInputFfmpegReads_data();
     void everyInputFfmpegReads();
     void brokenFilesAreStillRefused_data();
@@ -316,6 +318,44 @@ void TestProbe::srProbeTakesWhatItIs()
         QCOMPARE(task.thumbnail.size(), QSize(90, 90));
         QVERIFY2(qGray(task.thumbnail.pixel(45, 10)) + 100 < qGray(task.thumbnail.pixel(45, 80)),
                  qPrintable(QString::number(task.thumbnail.pixel(45, 10), 16)));
+    }
+}
+
+// The size and thumbnail of a photo are as a viewer shows it: upright, in its own colours.
+void TestProbe::srProbeShowsPhotosAsViewersDo_data()
+{
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("orientation");
+
+    QTest::newRow("adobe rgb, orientation 6") << "adobe rgb" << 6;
+    QTest::newRow("display p3, orientation 5") << "display p3" << 5;
+    QTest::newRow("untagged, orientation 8") << "untagged" << 8;
+    QTest::newRow("cmyk swop") << "cmyk swop" << 1;
+}
+
+void TestProbe::srProbeShowsPhotosAsViewersDo()
+{
+    QFETCH(QString, colour);
+    QFETCH(int, orientation);
+
+    const QString path = TestFixtures::makePhoto(m_dir.path(), "photo.jpg", colour, orientation);
+    QVERIFY(!path.isEmpty());
+    const QImage shown = TestFixtures::viewerPicture(path);
+    QVERIFY(!shown.isNull());
+
+    SR_Task task;
+    QVERIFY(AVS_Task_QTtool::SR_if_hasVideo(task, QUrl::fromLocalFile(path)));
+    QCOMPARE(task.mediaSize, shown.size());
+    const QImage &thumbnail = task.thumbnail;
+    QCOMPARE(thumbnail.size(), shown.size().scaled(160, 90, Qt::KeepAspectRatio));
+    for (const QPointF &at :
+         {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+        const QRgb want = shown.pixel(int(at.x() * shown.width()), int(at.y() * shown.height()));
+        const QRgb got =
+            thumbnail.pixel(int(at.x() * thumbnail.width()), int(at.y() * thumbnail.height()));
+        QVERIFY2(TestFixtures::largestDifference({got}, {want}) <= 6,
+                 qPrintable(QString("thumbnail %1, photo shows %2")
+                                .arg(QColor(got).name(), QColor(want).name())));
     }
 }
 
