@@ -237,7 +237,7 @@ QStringList SR_ESRGAN_ncnn_Strategy::cutArguments(const SR_Task &task, const QSt
     const QString &frameRate = source.frameRate;
     const double shift = startShift(task, frameRate);
     QStringList args = sourceRange(task, shift);
-    args += QStringList{"-i", QString::fromStdString(task.url)};
+    args += FFMPEG_Strategy::inputArguments(QString::fromStdString(task.url));
     args += QStringList{"-qscale:v", "1", "-qmin", "1", "-qmax", "1"};
     QStringList filters;
     // The upscaler would enlarge the combs of woven fields: one frame per frame, each field
@@ -306,7 +306,8 @@ QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
     if (shift > 0)
         args << FFMPEG_Strategy::fileStartOffset(secondsText(shift));
     args << "-framerate" << frameRate << "-i" << framesPath + "/frame%08d.jpg";
-    args << sourceRange(task, shift) << "-i" << QString::fromStdString(task.url);
+    args << sourceRange(task, shift)
+         << FFMPEG_Strategy::inputArguments(QString::fromStdString(task.url));
     const QString suffix = QString::fromStdString(task.outSuffix);
     args += QStringList{"-map", "0:v:0", "-map", "1:a:0?"};
     args += QStringList{"-c:a",
@@ -502,7 +503,9 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
             // A picture the image loader does not read (an RLE or bottom-left TGA, PCX, ...):
             // ffmpeg writes the copy. Mode 0: a picture's progress is the upscaling alone.
             throwIfStopped();
-            ffmpeg->runProcess({"-i", input, "-frames:v", "1", "-update", "1", copy}, 0);
+            ffmpeg->runProcess(FFMPEG_Strategy::inputArguments(input) +
+                                   QStringList{"-frames:v", "1", "-update", "1", copy},
+                               0);
             throwIfStopped();
             copied = ffmpeg->success;
             if (copied)
@@ -683,7 +686,9 @@ void SR_ESRGAN_ncnn_Strategy::probeSource(const SR_Task &current)
     m_source = {};
     QProcess probe;
     ChildProcess::dieWithParent(probe);
-    probe.start(ffmpeg->ffmpegPath, {"-hide_banner", "-i", QString::fromStdString(current.url)});
+    probe.start(ffmpeg->ffmpegPath,
+                QStringList{"-hide_banner"} +
+                    FFMPEG_Strategy::inputArguments(QString::fromStdString(current.url)));
     if (probe.waitForStarted(-1)) {
         probe.closeWriteChannel();
         while (probe.state() != QProcess::NotRunning) {

@@ -401,6 +401,35 @@ QString TestFixtures::patchText(const QList<QRgb> &patches)
     return texts.join(' ');
 }
 
+QString TestFixtures::makeFlat(const QString &path, QRgb colour, double seconds)
+{
+    const QString hex = QString::number(colour & 0xFFFFFF, 16).rightJustified(6, '0');
+    QStringList args;
+    if (seconds <= 0) {
+        // -update: the picture writer takes the name as it stands, "%" and all.
+        args = {"-f",        "lavfi", "-i",      "color=c=0x" + hex + ":size=32x32",
+                "-frames:v", "1",     "-update", "1"};
+    } else {
+        const QString length = QString::number(seconds);
+        args = {"-f",       "lavfi",
+                "-i",       "color=c=0x" + hex + ":size=64x48:rate=10:duration=" + length,
+                "-f",       "lavfi",
+                "-i",       "sine=duration=" + length,
+                "-pix_fmt", "yuv420p"};
+    }
+    return runFfmpeg(args << path) ? path : QString();
+}
+
+QImage TestFixtures::firstPicture(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(ffmpegPath(), {"-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-f",
+                                "image2pipe", "-c:v", "png", "-"});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return {};
+    return QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG");
+}
+
 QString TestFixtures::makeImage(const QString &dir, const QString &fileName, int width, int height)
 {
     const QString path = QDir(dir).filePath(fileName);

@@ -79,6 +79,12 @@ public:
     // ffmpeg's line for a file's picture stream, and the size in such a line.
     static QString videoDescription(const QString &path);
     static QSize pictureSize(const QString &line);
+    // One flat colour at path, made by ffmpeg (its writer follows the suffix, the name taken as
+    // it stands): a 32x32 picture when seconds is 0, else a 64x48 video of that length at 10 fps
+    // with a tone. Empty when ffmpeg failed.
+    static QString makeFlat(const QString &path, QRgb colour, double seconds = 0);
+    // The first picture of a file (a name without "%") as ffmpeg decodes it; null when that failed.
+    static QImage firstPicture(const QString &path);
     // A picture of a test pattern; the format follows the file name's suffix.
     static QString makeImage(const QString &dir, const QString &fileName, int width, int height);
     // A 32x32 picture, its top half dark red (128, 0, 0) and its bottom half white, in one of

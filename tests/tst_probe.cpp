@@ -29,6 +29,8 @@ private slots:
     void srProbeTakesWhatItIs();
     void srProbeShowsPhotosAsViewersDo_data();
     void srProbeShowsPhotosAsViewersDo();
+    void srProbeReadsPercentNamesAsThemselves_data();
+    void srProbeReadsPercentNamesAsThemselves();
     void everyInputFfmpegReads_data();
     void everyInputFfmpegReads();
     void brokenFilesAreStillRefused_data();
@@ -357,6 +359,49 @@ void TestProbe::srProbeShowsPhotosAsViewersDo()
                  qPrintable(QString("thumbnail %1, photo shows %2")
                                 .arg(QColor(got).name(), QColor(want).name())));
     }
+}
+
+// A "%" in a name is no pattern: the file itself is described, not one the pattern names.
+void TestProbe::srProbeReadsPercentNamesAsThemselves_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("neighbour"); // the file the pattern would name, or none
+    QTest::addColumn<double>("seconds");    // 0: a picture
+
+    QTest::newRow("tga alone") << "shot%d.tga"
+                               << "" << 0.0;
+    QTest::newRow("tga beside shot1.tga") << "shot%d.tga"
+                                          << "shot1.tga" << 0.0;
+    QTest::newRow("folder named day%d") << "day%d/shot.tga"
+                                        << "day1/shot.tga" << 0.0;
+    QTest::newRow("sgi, 50%") << "scan 50%.sgi"
+                              << "" << 0.0;
+    QTest::newRow("mp4 beside clip1.mp4") << "clip%d.mp4"
+                                          << "clip1.mp4" << 1.0;
+}
+
+void TestProbe::srProbeReadsPercentNamesAsThemselves()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, neighbour);
+    QFETCH(double, seconds);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(fileName);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(!TestFixtures::makeFlat(path, qRgb(220, 30, 30), seconds).isEmpty());
+    if (!neighbour.isEmpty()) {
+        const QString other = dir.filePath(neighbour);
+        QVERIFY(QDir().mkpath(QFileInfo(other).path()));
+        QVERIFY(!TestFixtures::makeFlat(other, qRgb(30, 30, 220), seconds).isEmpty());
+    }
+
+    SR_Task task;
+    QVERIFY(AVS_Task_QTtool::SR_if_hasVideo(task, QUrl::fromLocalFile(path)));
+    QCOMPARE(task.mediaType, int(seconds > 0 ? TaskMediaType::Video : TaskMediaType::Image));
+    QCOMPARE(task.mediaSize, seconds > 0 ? QSize(64, 48) : QSize(32, 32));
+    const QRgb got = task.thumbnail.pixel(task.thumbnail.width() / 2, task.thumbnail.height() / 2);
+    QVERIFY2(qRed(got) > qBlue(got) + 100, qPrintable(QColor(got).name()));
 }
 
 // Everything ffmpeg reads is taken, also where the media player gives no duration (MP3 without a

@@ -45,6 +45,8 @@ private slots:
     void colourProfile();
     void photos_data();
     void photos();
+    void percentInName_data();
+    void percentInName();
     void stop_data();
     void stop();
     void nothingToWorkOn_data();
@@ -625,6 +627,58 @@ void TestSrEngine::photos()
                                           .arg(at.y())
                                           .arg(QColor(got).name(), QColor(want).name())));
     }
+}
+
+// A "%" in a name is no pattern: the file itself is upscaled, not one the pattern names.
+void TestSrEngine::percentInName_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("neighbour"); // the file the pattern would name, or none
+    QTest::addColumn<double>("seconds");    // 0: a picture
+
+    QTest::newRow("tga alone") << "shot%d.tga"
+                               << "" << 0.0;
+    QTest::newRow("tga beside shot1.tga") << "shot%d.tga"
+                                          << "shot1.tga" << 0.0;
+    QTest::newRow("pcx beside scan001.pcx") << "scan%03d.pcx"
+                                            << "scan001.pcx" << 0.0;
+    QTest::newRow("folder named day%d") << "day%d/shot.tga"
+                                        << "day1/shot.tga" << 0.0;
+    // A reader image2 would lose to; ffmpeg refuses an option its reader does not use.
+    QTest::newRow("sgi, 50%") << "scan 50%.sgi"
+                              << "" << 0.0;
+    QTest::newRow("mp4 beside clip1.mp4") << "clip%d.mp4"
+                                          << "clip1.mp4" << 1.0;
+}
+
+void TestSrEngine::percentInName()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, neighbour);
+    QFETCH(double, seconds);
+
+    const QRgb red = qRgb(220, 30, 30);
+    const QString input = QDir(m_work).filePath(fileName);
+    QVERIFY(QDir().mkpath(QFileInfo(input).path()));
+    QVERIFY(!TestFixtures::makeFlat(input, red, seconds).isEmpty());
+    if (!neighbour.isEmpty()) {
+        const QString other = QDir(m_work).filePath(neighbour);
+        QVERIFY(QDir().mkpath(QFileInfo(other).path()));
+        QVERIFY(!TestFixtures::makeFlat(other, qRgb(30, 30, 220), seconds).isEmpty());
+    }
+    const bool video = seconds > 0;
+    SR_Task task =
+        makeTask(video ? TaskMediaType::Video : TaskMediaType::Image, input, video ? "mp4" : "png");
+    task.outTimeMs = task.durationMs = qint64(seconds * 1000);
+
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QImage result = TestFixtures::firstPicture(
+        QDir(m_out).filePath("name." + QString::fromStdString(task.outSuffix)));
+    QVERIFY(!result.isNull());
+    const QRgb got = result.pixel(result.width() / 2, result.height() / 2);
+    QVERIFY2(qRed(got) > qBlue(got) + 100, qPrintable(QColor(got).name()));
 }
 
 void TestSrEngine::stop_data()
