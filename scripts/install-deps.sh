@@ -12,6 +12,7 @@ ORT_DEV_VERSION=1.21.0+dfsg-1
 UPSCALER_NPM_VERSION=3.1.1
 
 # gstreamer1.0-plugins-bad is left out on purpose: with it, GStreamer crashes here.
+# libgs-common brings a CMYK print profile (SWOP) the tests make print photos with.
 APT_PACKAGES=(
     cmake ninja-build g++ make pkg-config ca-certificates
     qt6-base-dev qt6-base-private-dev qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools

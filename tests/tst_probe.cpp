@@ -328,25 +328,34 @@ void TestProbe::srProbeShowsPhotosAsViewersDo_data()
 {
     QTest::addColumn<QString>("colour");
     QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("large"); // read at a set size, as a photo of many pixels is
 
-    QTest::newRow("adobe rgb, orientation 6") << "adobe rgb" << 6;
-    QTest::newRow("display p3, orientation 5") << "display p3" << 5;
-    QTest::newRow("untagged, orientation 8") << "untagged" << 8;
-    QTest::newRow("cmyk swop") << "cmyk swop" << 1;
+    QTest::newRow("adobe rgb, orientation 6") << "adobe rgb" << 6 << false;
+    QTest::newRow("display p3, orientation 5") << "display p3" << 5 << false;
+    QTest::newRow("untagged, orientation 8") << "untagged" << 8 << false;
+    QTest::newRow("cmyk swop") << "cmyk swop" << 1 << false;
+    QTest::newRow("adobe rgb, orientation 6, large") << "adobe rgb" << 6 << true;
+    QTest::newRow("cmyk swop, orientation 8, large") << "cmyk swop" << 8 << true;
 }
 
 void TestProbe::srProbeShowsPhotosAsViewersDo()
 {
     QFETCH(QString, colour);
     QFETCH(int, orientation);
+    QFETCH(bool, large);
 
     const QString path = TestFixtures::makePhoto(m_dir.path(), "photo.jpg", colour, orientation);
     QVERIFY(!path.isEmpty());
     const QImage shown = TestFixtures::viewerPicture(path);
     QVERIFY(!shown.isNull());
 
+    const qint64 largePixels = AVS_Task_QTtool::largeImagePixels;
+    if (large)
+        AVS_Task_QTtool::largeImagePixels = 100;
     SR_Task task;
-    QVERIFY(AVS_Task_QTtool::SR_if_hasVideo(task, QUrl::fromLocalFile(path)));
+    const bool accepted = AVS_Task_QTtool::SR_if_hasVideo(task, QUrl::fromLocalFile(path));
+    AVS_Task_QTtool::largeImagePixels = largePixels;
+    QVERIFY(accepted);
     QCOMPARE(task.mediaSize, shown.size());
     const QImage &thumbnail = task.thumbnail;
     QCOMPARE(thumbnail.size(), shown.size().scaled(160, 90, Qt::KeepAspectRatio));
