@@ -420,6 +420,32 @@ QString TestFixtures::makeFlat(const QString &path, QRgb colour, double seconds)
     return runFfmpeg(args << path) ? path : QString();
 }
 
+QList<TestFixtures::PercentName> TestFixtures::percentNames()
+{
+    return {
+        {"tga alone", "shot%d.tga", "", 0},
+        {"tga beside shot1.tga", "shot%d.tga", "shot1.tga", 0},
+        {"pcx beside scan001.pcx", "scan%03d.pcx", "scan001.pcx", 0},
+        {"folder named day%d", "day%d/shot.tga", "day1/shot.tga", 0},
+        // A reader image2 would lose to: ffmpeg refuses an option its reader does not use.
+        {"sgi, 50%", "scan 50%.sgi", "", 0},
+        {"mp4 beside clip1.mp4", "clip%d.mp4", "clip1.mp4", 1},
+    };
+}
+
+QString TestFixtures::makePercentNamed(const QString &dir, const PercentName &name)
+{
+    const QString path = QDir(dir).filePath(name.fileName);
+    const QString other = name.neighbour.isEmpty() ? QString() : QDir(dir).filePath(name.neighbour);
+    for (const QString &file : {path, other}) {
+        if (!file.isEmpty() && !QDir().mkpath(QFileInfo(file).path()))
+            return {};
+    }
+    if (!other.isEmpty() && makeFlat(other, qRgb(30, 30, 220), name.seconds).isEmpty())
+        return {};
+    return makeFlat(path, percentRed(), name.seconds);
+}
+
 QImage TestFixtures::firstPicture(const QString &path)
 {
     QProcess ffmpeg;

@@ -83,6 +83,20 @@ public:
     // it stands): a 32x32 picture when seconds is 0, else a 64x48 video of that length at 10 fps
     // with a tone. Empty when ffmpeg failed.
     static QString makeFlat(const QString &path, QRgb colour, double seconds = 0);
+    // Names with "%" as people give them, with the file the pattern would name beside them
+    // (neighbour, empty for none). seconds: 0 for a picture, else a video's length.
+    struct PercentName
+    {
+        QString row;
+        QString fileName;
+        QString neighbour;
+        double seconds;
+    };
+    static QList<PercentName> percentNames();
+    // The file of such a name made in dir in percentRed(), its neighbour in blue, with the folders
+    // they need (makeFlat). The file's path, or empty.
+    static QString makePercentNamed(const QString &dir, const PercentName &name);
+    static QRgb percentRed() { return qRgb(220, 30, 30); }
     // The first picture of a file (a name without "%") as ffmpeg decodes it; null when that failed.
     static QImage firstPicture(const QString &path);
     // A picture of a test pattern; the format follows the file name's suffix.

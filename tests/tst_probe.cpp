@@ -373,42 +373,25 @@ void TestProbe::srProbeShowsPhotosAsViewersDo()
 // A "%" in a name is no pattern: the file itself is described, not one the pattern names.
 void TestProbe::srProbeReadsPercentNamesAsThemselves_data()
 {
-    QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QString>("neighbour"); // the file the pattern would name, or none
-    QTest::addColumn<double>("seconds");    // 0: a picture
-
-    QTest::newRow("tga alone") << "shot%d.tga"
-                               << "" << 0.0;
-    QTest::newRow("tga beside shot1.tga") << "shot%d.tga"
-                                          << "shot1.tga" << 0.0;
-    QTest::newRow("folder named day%d") << "day%d/shot.tga"
-                                        << "day1/shot.tga" << 0.0;
-    QTest::newRow("sgi, 50%") << "scan 50%.sgi"
-                              << "" << 0.0;
-    QTest::newRow("mp4 beside clip1.mp4") << "clip%d.mp4"
-                                          << "clip1.mp4" << 1.0;
+    QTest::addColumn<int>("index");
+    const QList<TestFixtures::PercentName> names = TestFixtures::percentNames();
+    for (int i = 0; i < names.size(); ++i)
+        QTest::newRow(qPrintable(names[i].row)) << i;
 }
 
 void TestProbe::srProbeReadsPercentNamesAsThemselves()
 {
-    QFETCH(QString, fileName);
-    QFETCH(QString, neighbour);
-    QFETCH(double, seconds);
-
+    QFETCH(int, index);
+    const TestFixtures::PercentName name = TestFixtures::percentNames().at(index);
     QTemporaryDir dir;
-    const QString path = dir.filePath(fileName);
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QVERIFY(!TestFixtures::makeFlat(path, qRgb(220, 30, 30), seconds).isEmpty());
-    if (!neighbour.isEmpty()) {
-        const QString other = dir.filePath(neighbour);
-        QVERIFY(QDir().mkpath(QFileInfo(other).path()));
-        QVERIFY(!TestFixtures::makeFlat(other, qRgb(30, 30, 220), seconds).isEmpty());
-    }
+    const QString path = TestFixtures::makePercentNamed(dir.path(), name);
+    QVERIFY(!path.isEmpty());
 
     SR_Task task;
     QVERIFY(AVS_Task_QTtool::SR_if_hasVideo(task, QUrl::fromLocalFile(path)));
-    QCOMPARE(task.mediaType, int(seconds > 0 ? TaskMediaType::Video : TaskMediaType::Image));
-    QCOMPARE(task.mediaSize, seconds > 0 ? QSize(64, 48) : QSize(32, 32));
+    const bool video = name.seconds > 0;
+    QCOMPARE(task.mediaType, int(video ? TaskMediaType::Video : TaskMediaType::Image));
+    QCOMPARE(task.mediaSize, video ? QSize(64, 48) : QSize(32, 32));
     const QRgb got = task.thumbnail.pixel(task.thumbnail.width() / 2, task.thumbnail.height() / 2);
     QVERIFY2(qRed(got) > qBlue(got) + 100, qPrintable(QColor(got).name()));
 }

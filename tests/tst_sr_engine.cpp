@@ -620,56 +620,33 @@ void TestSrEngine::photos()
                              QPoint(w / 4, 3 * h / 4), QPoint(3 * w / 4, 3 * h / 4)}) {
         const QRgb want = source.pixel(at);
         const QRgb got = shown.pixel(at * 4);
-        const int off = std::max({qAbs(qRed(got) - qRed(want)), qAbs(qGreen(got) - qGreen(want)),
-                                  qAbs(qBlue(got) - qBlue(want))});
-        QVERIFY2(off <= 6, qPrintable(QString("at %1,%2 shown %3, photo shows %4")
-                                          .arg(at.x())
-                                          .arg(at.y())
-                                          .arg(QColor(got).name(), QColor(want).name())));
+        QVERIFY2(TestFixtures::largestDifference({got}, {want}) <= 6,
+                 qPrintable(QString("at %1,%2 shown %3, photo shows %4")
+                                .arg(at.x())
+                                .arg(at.y())
+                                .arg(QColor(got).name(), QColor(want).name())));
     }
 }
 
 // A "%" in a name is no pattern: the file itself is upscaled, not one the pattern names.
 void TestSrEngine::percentInName_data()
 {
-    QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QString>("neighbour"); // the file the pattern would name, or none
-    QTest::addColumn<double>("seconds");    // 0: a picture
-
-    QTest::newRow("tga alone") << "shot%d.tga"
-                               << "" << 0.0;
-    QTest::newRow("tga beside shot1.tga") << "shot%d.tga"
-                                          << "shot1.tga" << 0.0;
-    QTest::newRow("pcx beside scan001.pcx") << "scan%03d.pcx"
-                                            << "scan001.pcx" << 0.0;
-    QTest::newRow("folder named day%d") << "day%d/shot.tga"
-                                        << "day1/shot.tga" << 0.0;
-    // A reader image2 would lose to; ffmpeg refuses an option its reader does not use.
-    QTest::newRow("sgi, 50%") << "scan 50%.sgi"
-                              << "" << 0.0;
-    QTest::newRow("mp4 beside clip1.mp4") << "clip%d.mp4"
-                                          << "clip1.mp4" << 1.0;
+    QTest::addColumn<int>("index");
+    const QList<TestFixtures::PercentName> names = TestFixtures::percentNames();
+    for (int i = 0; i < names.size(); ++i)
+        QTest::newRow(qPrintable(names[i].row)) << i;
 }
 
 void TestSrEngine::percentInName()
 {
-    QFETCH(QString, fileName);
-    QFETCH(QString, neighbour);
-    QFETCH(double, seconds);
-
-    const QRgb red = qRgb(220, 30, 30);
-    const QString input = QDir(m_work).filePath(fileName);
-    QVERIFY(QDir().mkpath(QFileInfo(input).path()));
-    QVERIFY(!TestFixtures::makeFlat(input, red, seconds).isEmpty());
-    if (!neighbour.isEmpty()) {
-        const QString other = QDir(m_work).filePath(neighbour);
-        QVERIFY(QDir().mkpath(QFileInfo(other).path()));
-        QVERIFY(!TestFixtures::makeFlat(other, qRgb(30, 30, 220), seconds).isEmpty());
-    }
-    const bool video = seconds > 0;
+    QFETCH(int, index);
+    const TestFixtures::PercentName name = TestFixtures::percentNames().at(index);
+    const QString input = TestFixtures::makePercentNamed(m_work, name);
+    QVERIFY(!input.isEmpty());
+    const bool video = name.seconds > 0;
     SR_Task task =
         makeTask(video ? TaskMediaType::Video : TaskMediaType::Image, input, video ? "mp4" : "png");
-    task.outTimeMs = task.durationMs = qint64(seconds * 1000);
+    task.outTimeMs = task.durationMs = qint64(name.seconds * 1000);
 
     run(task);
 

@@ -120,7 +120,8 @@ void TestSrPage::dropAddsFilesAndListsTheRefused()
     // A TGA the image loader does not read is a picture; sound with a cover picture is refused.
     const QString tga = TestFixtures::makePicture(m_root->path(), "tga rle");
     // A "%" in a name is no pattern for ffmpeg's picture reader.
-    const QString percent = TestFixtures::makeFlat(m_root->filePath("shot%d.tga"), qRgb(200, 0, 0));
+    const QString percent =
+        TestFixtures::makePercentNamed(m_root->path(), TestFixtures::percentNames().first());
     QVERIFY(!percent.isEmpty());
     const QString cover = m_root->filePath("cover.mp3");
     QVERIFY(TestFixtures::runFfmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-i", image, "-map",
