@@ -18,6 +18,7 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 #include <lcms2.h>
+#include <tiffio.h>
 
 namespace {
 // libjpeg ends a failed call through error_exit: it jumps back here instead of exiting.
@@ -34,8 +35,51 @@ struct JpegFailure
 
 void stayQuiet(j_common_ptr, int) {}
 
-// Everything one CMYK decode holds. It lives on the heap so that it keeps its values across the
-// jump from a libjpeg failure, and it lets go of all of it however the decode ends.
+// A conversion from a CMYK profile to sRGB, with the perceptual intent, as viewers show a print
+// file. Empty (false from open) when the profile is not a CMYK one.
+struct CmykToSrgb
+{
+    cmsHPROFILE source = nullptr;
+    cmsHPROFILE target = nullptr;
+    cmsHTRANSFORM transform = nullptr;
+
+    bool open(const void *profile, cmsUInt32Number size, cmsUInt32Number cmykFormat)
+    {
+        source = cmsOpenProfileFromMem(profile, size);
+        if (!source || cmsGetColorSpace(source) != cmsSigCmykData)
+            return false;
+        target = cmsCreate_sRGBProfile();
+        // lcms2 makes a version 4 profile, and version 4 forces black point compensation on a
+        // perceptual conversion. Viewers convert with the photo's own profile's rules: unless
+        // that is a version 4 profile itself, without it.
+        cmsSetProfileVersion(target, 2.1);
+        transform =
+            cmsCreateTransform(source, cmykFormat, target, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+        return transform != nullptr;
+    }
+
+    ~CmykToSrgb()
+    {
+        if (transform)
+            cmsDeleteTransform(transform);
+        if (target)
+            cmsCloseProfile(target);
+        if (source)
+            cmsCloseProfile(source);
+    }
+};
+
+// The converted picture in sRGB, at scaledTo when that is valid.
+QImage inSrgb(QImage picture, const QSize &scaledTo)
+{
+    picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    if (scaledTo.isValid() && picture.size() != scaledTo)
+        picture = picture.scaled(scaledTo, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
+
+// Everything one CMYK JPEG decode holds. It lives on the heap so that it keeps its values across
+// the jump from a libjpeg failure, and it lets go of all of it however the decode ends.
 struct CmykDecode
 {
     jpeg_decompress_struct info{};
@@ -44,20 +88,12 @@ struct CmykDecode
     FILE *file = nullptr;
     JOCTET *profileData = nullptr;
     unsigned int profileSize = 0;
-    cmsHPROFILE source = nullptr;
-    cmsHPROFILE target = nullptr;
-    cmsHTRANSFORM transform = nullptr;
+    CmykToSrgb conversion;
     std::vector<JSAMPLE> row;
     QImage picture;
 
     ~CmykDecode()
     {
-        if (transform)
-            cmsDeleteTransform(transform);
-        if (target)
-            cmsCloseProfile(target);
-        if (source)
-            cmsCloseProfile(source);
         std::free(profileData);
         if (created)
             jpeg_destroy_decompress(&info);
@@ -77,9 +113,9 @@ int reductionFor(const jpeg_decompress_struct &info, const QSize &size)
     return 1;
 }
 
-// A CMYK (or YCCK) JPEG with an embedded CMYK profile, converted through that profile to sRGB
-// with the perceptual intent, as viewers show it. Null for any other file, which the image loader
-// reads as it is: without a profile, its plain conversion is what viewers show too.
+// A CMYK (or YCCK) JPEG with an embedded CMYK profile, converted through that profile. Null for
+// any other file, which the image loader reads as it is: without a profile, its plain conversion
+// is what viewers show too.
 QImage readProfiledCmykJpeg(const QString &path, const QSize &scaledTo)
 {
     const auto d = std::make_unique<CmykDecode>();
@@ -100,19 +136,9 @@ QImage readProfiledCmykJpeg(const QString &path, const QSize &scaledTo)
         return {};
     if (!jpeg_read_icc_profile(&d->info, &d->profileData, &d->profileSize))
         return {};
-    d->source = cmsOpenProfileFromMem(d->profileData, d->profileSize);
-    if (!d->source || cmsGetColorSpace(d->source) != cmsSigCmykData)
-        return {};
-    d->target = cmsCreate_sRGBProfile();
-    // lcms2 makes a version 4 profile, and version 4 forces black point compensation on a
-    // perceptual conversion. Viewers convert with the photo's own profile's rules: unless that
-    // is a version 4 profile itself, without it.
-    cmsSetProfileVersion(d->target, 2.1);
     // Photoshop, and every writer that marks its file as Adobe's does, stores CMYK inverted.
-    d->transform =
-        cmsCreateTransform(d->source, d->info.saw_Adobe_marker ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
-                           d->target, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
-    if (!d->transform)
+    if (!d->conversion.open(d->profileData, d->profileSize,
+                            d->info.saw_Adobe_marker ? TYPE_CMYK_8_REV : TYPE_CMYK_8))
         return {};
 
     d->info.out_color_space = JCS_CMYK;
@@ -130,13 +156,50 @@ QImage readProfiledCmykJpeg(const QString &path, const QSize &scaledTo)
         const int y = int(d->info.output_scanline);
         JSAMPROW rows[1] = {d->row.data()};
         jpeg_read_scanlines(&d->info, rows, 1);
-        cmsDoTransform(d->transform, d->row.data(), d->picture.scanLine(y), d->info.output_width);
+        cmsDoTransform(d->conversion.transform, d->row.data(), d->picture.scanLine(y),
+                       d->info.output_width);
     }
     jpeg_finish_decompress(&d->info);
-    d->picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
-    if (scaledTo.isValid() && d->picture.size() != scaledTo)
-        d->picture = d->picture.scaled(scaledTo, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return d->picture;
+    return inSrgb(d->picture, scaledTo);
+}
+
+// A CMYK TIFF (8 or 16 bits, in strips, channels interleaved) with an embedded CMYK profile,
+// converted through that profile; null for any other file, as above.
+QImage readProfiledCmykTiff(const QString &path, const QSize &scaledTo)
+{
+    const std::unique_ptr<TIFF, void (*)(TIFF *)> tiff(
+        TIFFOpen(QFile::encodeName(path).constData(), "r"), TIFFClose);
+    if (!tiff)
+        return {};
+    uint16_t photometric = 0, samples = 0, bits = 0, planes = 0, inks = 0;
+    uint32_t width = 0, height = 0, profileSize = 0;
+    void *profile = nullptr;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric) ||
+        photometric != PHOTOMETRIC_SEPARATED || TIFFIsTiled(tiff.get()) ||
+        !TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile))
+        return {};
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planes);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_INKSET, &inks);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    if (samples != 4 || (bits != 8 && bits != 16) || planes != PLANARCONFIG_CONTIG ||
+        inks != INKSET_CMYK || width == 0 || height == 0 || width > INT_MAX || height > INT_MAX)
+        return {};
+    CmykToSrgb conversion;
+    if (!conversion.open(profile, profileSize, bits == 8 ? TYPE_CMYK_8 : TYPE_CMYK_16))
+        return {};
+    QImage picture(int(width), int(height), QImage::Format_RGB888);
+    if (picture.isNull())
+        return {};
+    std::vector<uchar> row(size_t(TIFFScanlineSize64(tiff.get())));
+    for (uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tiff.get(), row.data(), y, 0) < 0)
+            return {};
+        cmsDoTransform(conversion.transform, row.data(), picture.scanLine(int(y)), width);
+    }
+    return inSrgb(picture, scaledTo);
 }
 
 // Applies an EXIF orientation as Qt's reader does (mirror or flip, then a quarter turn
@@ -187,6 +250,8 @@ QImage PictureReader::read(const QString &path, bool upright, const QSize &scale
     QImage picture;
     if (reader.format() == "jpeg")
         picture = readProfiledCmykJpeg(path, scaledTo);
+    else if (reader.format() == "tiff")
+        picture = readProfiledCmykTiff(path, scaledTo);
     if (picture.isNull()) {
         if (scaledTo.isValid())
             reader.setScaledSize(scaledTo);

@@ -5,8 +5,8 @@
 #include <QString>
 
 // Reads pictures as a colour-managed viewer shows them. The EXIF orientation is applied without
-// losing the colour space (Qt's own turning drops it). A CMYK JPEG that carries its profile is
-// converted through that profile to sRGB; Qt's reader would convert it without the profile.
+// losing the colour space (Qt's own turning drops it). A CMYK JPEG or TIFF that carries its
+// profile is converted through that profile to sRGB; Qt's readers convert CMYK without it.
 // Safe from several threads at once.
 class PictureReader
 {

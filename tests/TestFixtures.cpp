@@ -627,7 +627,7 @@ QString TestFixtures::makePhoto(const QString &dir, const QString &fileName, con
             picture.convertToColorSpace(QColorSpace(QColorSpace::DisplayP3));
         else
             picture.setColorSpace(QColorSpace());
-        ok = picture.save(path, "JPEG", 95);
+        ok = picture.save(path, nullptr, 95);
     }
     if (ok && orientation != 1)
         ok = tagOrientation(path, orientation);

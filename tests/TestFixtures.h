@@ -121,9 +121,10 @@ public:
     // Writes an EXIF block (APP1, big-endian TIFF, one IFD entry) holding the orientation tag
     // into the JPEG at path. False when it is no JPEG or cannot be rewritten.
     static bool tagOrientation(const QString &path, int orientation);
-    // A 64x32 JPEG as a camera or a print shop stores it: its top-left quarter photoColours()[0],
-    // the rest photoColours()[1], with the EXIF orientation when it is not 1. colour: "untagged",
-    // "adobe rgb" or "display p3" (an RGB JPEG with that profile, the values converted to it),
+    // A 64x32 photo as a camera or a print shop stores it: its top-left quarter photoColours()[0],
+    // the rest photoColours()[1]. The format follows the file name's suffix (JPEG or TIFF); a JPEG
+    // gets the EXIF orientation when it is not 1. colour: "untagged",
+    // "adobe rgb" or "display p3" (RGB with that profile, the values converted to it),
     // "cmyk" (CMYK without a profile) or "cmyk swop" (CMYK with a SWOP print profile, as
     // Photoshop-style writers store it: inverted, with an Adobe marker). Empty on failure.
     static QString makePhoto(const QString &dir, const QString &fileName, const QString &colour,

@@ -586,23 +586,28 @@ void TestSrEngine::photos_data()
 {
     QTest::addColumn<QString>("colour");
     QTest::addColumn<int>("orientation");
+    QTest::addColumn<QString>("fileName");
 
     for (const char *colour : {"untagged", "adobe rgb"}) {
         for (int orientation = 1; orientation <= 8; ++orientation)
-            QTest::addRow("%s, orientation %d", colour, orientation) << colour << orientation;
+            QTest::addRow("%s, orientation %d", colour, orientation)
+                << colour << orientation << "photo.jpg";
     }
-    QTest::newRow("display p3, orientation 6") << "display p3" << 6;
-    QTest::newRow("cmyk") << "cmyk" << 1;
-    QTest::newRow("cmyk swop") << "cmyk swop" << 1;
-    QTest::newRow("cmyk swop, orientation 8") << "cmyk swop" << 8;
+    QTest::newRow("display p3, orientation 6") << "display p3" << 6 << "photo.jpg";
+    QTest::newRow("cmyk") << "cmyk" << 1 << "photo.jpg";
+    QTest::newRow("cmyk swop") << "cmyk swop" << 1 << "photo.jpg";
+    QTest::newRow("cmyk swop, orientation 8") << "cmyk swop" << 8 << "photo.jpg";
+    QTest::newRow("cmyk tiff") << "cmyk" << 1 << "photo.tif";
+    QTest::newRow("cmyk swop tiff") << "cmyk swop" << 1 << "photo.tif";
 }
 
 void TestSrEngine::photos()
 {
     QFETCH(QString, colour);
     QFETCH(int, orientation);
+    QFETCH(QString, fileName);
 
-    const QString input = TestFixtures::makePhoto(m_work, "photo.jpg", colour, orientation);
+    const QString input = TestFixtures::makePhoto(m_work, fileName, colour, orientation);
     QVERIFY(!input.isEmpty());
     const QImage source = TestFixtures::viewerPicture(input);
     QVERIFY(!source.isNull());
