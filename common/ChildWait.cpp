@@ -1,11 +1,14 @@
 #include "ChildWait.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QList>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -24,6 +27,8 @@ ChildWait::WindowScope *innermostScope = nullptr;
 // Painting waits running on the GUI thread, and the objects whose deletion came due meanwhile.
 int paintingWaits = 0;
 QList<QPointer<QObject>> heldDeletions;
+// A release that ends a press is on its way to its widget.
+bool endingPress = false;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -62,8 +67,8 @@ bool isUserInput(QEvent::Type type)
 
 // Installed on the application while a painting wait runs: user input is dropped as it is
 // delivered (a loop that excluded it would only hold it back, close requests with it, and
-// deliver it once the wait ends), deferred deletions are held, and a close request to the
-// scope's window is reported.
+// deliver it once the wait ends), releases end the press they belong to, deferred deletions
+// are held, and a close request to the scope's window is reported.
 class WaitFilter : public QObject
 {
 public:
@@ -92,10 +97,38 @@ protected:
         }
         // A modal box opened during the wait runs a loop of its own above this one, and Qt
         // keeps input from the other windows while it shows.
-        return isUserInput(event->type()) && QGuiApplication::modalWindow() == m_modal;
+        if (!isUserInput(event->type()) || QGuiApplication::modalWindow() != m_modal || endingPress)
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) {
+            // The window hands a release to the widget that took the press.
+            if (!object->isWidgetType())
+                return false;
+            endPress(static_cast<QWidget *>(object), event);
+            event->accept(); // handled here: not passed on to the parents
+        }
+        return true;
     }
 
 private:
+    // The release of a press made before the wait: the press ends as if the pointer had left
+    // the widget, so a button comes back up without a click.
+    void endPress(QWidget *widget, QEvent *event)
+    {
+        if (event->type() == QEvent::KeyRelease) {
+            auto *button = qobject_cast<QAbstractButton *>(widget);
+            if (button && button->isDown() && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+                button->setDown(false);
+            return;
+        }
+        const auto *release = static_cast<QMouseEvent *>(event);
+        const QPointF away(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX);
+        QMouseEvent outside(QEvent::MouseButtonRelease, away, away, away, release->button(),
+                            release->buttons(), release->modifiers(), release->pointingDevice());
+        endingPress = true;
+        QCoreApplication::sendEvent(widget, &outside);
+        endingPress = false;
+    }
+
     QWindow *m_modal;
     QPointer<QWidget> m_scopeWidget;
     std::function<void(QWidget *)> m_closeRequested;

@@ -15,7 +15,8 @@ class QWidget;
 // On the GUI thread a wait paints: a local event loop runs, so timers, close requests and a quit
 // of the application are handled while it waits. Two rules keep the caller's objects in place:
 // - user input made meanwhile is dropped, never delivered later (input to a modal box opened
-//   during the wait still reaches it);
+//   during the wait still reaches it); a mouse or key release goes on to the widget that took
+//   its press, where it ends the press without acting (a button comes back up, unclicked);
 // - no object is deleted later (deleteLater) while a wait runs: such deletions are held until
 //   the outermost wait has ended, and then happen once its caller is back in its event loop.
 //   A row, editor or page that events of the wait retire (a close, a quit) therefore stays a

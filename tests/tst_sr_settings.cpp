@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -294,6 +295,8 @@ private slots:
     void closeDuringTheWait();
     void inputDuringTheWait_data();
     void inputDuringTheWait();
+    void releaseDuringTheWait_data();
+    void releaseDuringTheWait();
     void downloadFinishedWhileUnpacking();
 
 private:
@@ -1222,6 +1225,77 @@ void TestSrSettings::inputDuringTheWait()
     QTest::qWait(200); // room for anything held back to arrive
     QVERIFY(!mov->isChecked());
     QVERIFY(!store().contains(QSettings_KEY_SR_Video_OutType));
+}
+
+void TestSrSettings::releaseDuringTheWait_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("key"); // Space on the focused button; else the mouse
+
+    QTest::newRow("push button, mouse") << "model_up_pushButton" << false;
+    QTest::newRow("push button, Space") << "model_up_pushButton" << true;
+    QTest::newRow("radio button, mouse") << "video_radioButton_mov" << false;
+}
+
+// A button pressed before the archive unpacks (the download ends while the mouse is held) and
+// released during the unpacking comes back up without a click, and the next click is one click.
+void TestSrSettings::releaseDuringTheWait()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, key);
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    const QString log = root.filePath("child.log");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(standInChild(true, root.path(), folder, log, 1, {}));
+    SR_settingqtwidgetsclass page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWindow *window = page.windowHandle();
+    auto *pressed = child<QAbstractButton>(page, button.toLatin1());
+    QSignalSpy clicks(pressed, &QAbstractButton::clicked);
+    const QPointF at = pressed->mapTo(&page, QPointF(pressed->rect().center()));
+    const QPointF global = page.mapToGlobal(at);
+    DownloadListOBJ *entry = page.downloadEntries().first();
+    QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
+                    {{"a.bin", "file", "new a"}, {"a.param", "file", "new a"}}));
+    const auto send = [&](bool press) {
+        if (key) {
+            QWindowSystemInterface::handleKeyEvent(window,
+                                                   press ? QEvent::KeyPress : QEvent::KeyRelease,
+                                                   Qt::Key_Space, Qt::NoModifier, " ");
+        } else {
+            QWindowSystemInterface::handleMouseEvent(
+                window, at, global, press ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+                press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease);
+        }
+    };
+    pressed->setFocus();
+    send(true);
+    QTRY_VERIFY(pressed->isDown());
+
+    BoxCatcher catcher;
+    bool released = false;
+    QTimer whenRunning;
+    connect(&whenRunning, &QTimer::timeout, [&] {
+        if (loggedPid(log) == 0)
+            return;
+        whenRunning.stop();
+        send(false);
+        released = true;
+    });
+    whenRunning.start(20);
+    emit entry->tool->sigDownloadFinished();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/a.bin"), 20000);
+    QVERIFY(released);
+    QTest::qWait(200); // room for anything held back to arrive
+    QCOMPARE(catcher.texts(), QStringList());
+    QVERIFY(!pressed->isDown());
+    QCOMPARE(clicks.count(), 0);
+    QVERIFY(!pressed->isChecked());
+
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    QCOMPARE(clicks.count(), 1);
 }
 
 // A download that finishes while the archive unpacks is unpacked after it, not at the same time
