@@ -830,7 +830,8 @@ void TestSrSettings::unpackWithUnzipCommand_data()
         << int(SR_ModelArchive::Failure::Unsafe);
 }
 
-// The macOS command unpacks straight into the model folder, after the same checks.
+// The macOS command unpacks straight into the model folder, after the same checks; a failed run
+// leaves nothing of the archive there.
 void TestSrSettings::unpackWithUnzipCommand()
 {
     QFETCH(QList<QStringList>, entries);
@@ -843,28 +844,33 @@ void TestSrSettings::unpackWithUnzipCommand()
     QCOMPARE(int(result.failure), failure);
     if (result.ok())
         QCOMPARE(readAll(root.filePath("a.bin")), QByteArray("new a"));
-    else if (failure != int(SR_ModelArchive::Failure::Unsafe)) // refused before unzip ran
-        QVERIFY(!QFile::exists(root.filePath("a.bin")));
+    else // refused before unzip ran, or removed after it
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"realesrmodels.zip"});
 }
 
 void TestSrSettings::unpackDiskFull_data()
 {
     QTest::addColumn<bool>("smallDisk"); // a file system of 1 MiB; else a stand-in unzip
     QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("macCommand"); // unzip straight into the model folder
 
-    QTest::newRow("file system of 1 MiB") << true << false;
-    QTest::newRow("file system of 1 MiB, English") << true << true;
-    QTest::newRow("unzip finds the disk full") << false << false;
-    QTest::newRow("unzip finds the disk full, English") << false << true;
+    QTest::newRow("file system of 1 MiB") << true << false << false;
+    QTest::newRow("file system of 1 MiB, English") << true << true << false;
+    QTest::newRow("unzip finds the disk full") << false << false << false;
+    QTest::newRow("unzip finds the disk full, English") << false << true << false;
+    QTest::newRow("macOS command, file system of 1 MiB") << true << false << true;
+    QTest::newRow("macOS command, unzip finds the disk full, English") << false << true << true;
 }
 
 // An archive of 3 MiB on a disk with less room, refused before unzip runs, or a disk that
 // fills while unzip writes: one line says the disk is full and what the archive needs, in the
-// interface language, and nothing half-unpacked stays.
+// interface language, and nothing half-unpacked stays, with either command.
 void TestSrSettings::unpackDiskFull()
 {
     QFETCH(bool, smallDisk);
     QFETCH(bool, english);
+    QFETCH(bool, macCommand);
     QTemporaryDir root;
     const QString folder = root.filePath("models");
     QVERIFY(QDir().mkpath(folder));
@@ -905,6 +911,10 @@ void TestSrSettings::unpackDiskFull()
     }
     store().setValue(QSettings_KEY_SR_model_save_path, folder);
     SR_settingqtwidgetsclass page;
+    if (macCommand) {
+        page.productType = "macos";
+        page.kernelType = "darwin";
+    }
     DownloadListOBJ *entry = page.downloadEntries().first();
     QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
                     {{"realesrgan-x4plus.bin", "zeros", "3145724"},
