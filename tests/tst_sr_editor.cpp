@@ -440,6 +440,7 @@ void TestSrEditor::closeDuringThePictureDecode()
     QCOMPARE(QCoreApplication::exec(), 0);
     qunsetenv("MIRAVO_FFMPEG");
     QVERIFY(pid > 0);
+    qInfo("the application ended %lld ms after the close or quit", sinceClose.elapsed());
     QVERIFY2(sinceClose.elapsed() < 10000, qPrintable(QString::number(sinceClose.elapsed())));
     QVERIFY(!TestFixtures::processAlive(pid));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -528,6 +528,7 @@ void TestTaskPages::closeDuringTheProbe()
         page->add_to_obj(files);
     });
     QCOMPARE(QCoreApplication::exec(), 0);
+    qInfo("the application ended %lld ms after the close or quit", sinceEnd.elapsed());
     QVERIFY2(sinceEnd.elapsed() < 5000, qPrintable(QString::number(sinceEnd.elapsed())));
     QCOMPARE(audio ? avsPage->tasks.size() : srPage->tasks.size(), size_t(0));
     QCOMPARE(catcher.texts(), QStringList());
