@@ -32,6 +32,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 // Empty files (names without a slash) and folders (names ending in "/") under dir.
 void makeEntries(const QString &dir, const QStringList &entries)
@@ -884,8 +886,16 @@ void TestSrSettings::unpackDiskFull()
         }
     } unmount;
     if (smallDisk) {
+        if (::geteuid() != 0) {
+            // mount needs root: the row runs as root of a namespace of its own.
+            const TestFixtures::Rerun rerun = TestFixtures::rerunAsNamespaceRoot();
+            if (!rerun.ran)
+                QSKIP("Not root, and no user namespace can be made here to mount a small disk.");
+            QVERIFY2(rerun.passed, qPrintable(rerun.output));
+            return;
+        }
         if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", folder}) != 0)
-            QSKIP("No small file system can be mounted here (mount needs root).");
+            QSKIP("No small file system can be mounted here, even as root.");
         unmount.path = folder;
     } else {
         // unzip's own words and code when a write fails for want of space, after a part of
