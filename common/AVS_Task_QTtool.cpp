@@ -1,6 +1,7 @@
 #include "AVS_Task_QTtool.h"
 
 #include "AVS_Task.h"
+#include "ChildWait.h"
 #include "FFMPEG_Strategy.h"
 #include "FileRevealer.h"
 #include "Globals.h"
@@ -12,13 +13,11 @@
 
 #include <QAudioOutput>
 #include <QDebug>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QMediaPlayer>
 #include <QSettings>
-#include <QTimer>
 #include <QVideoSink>
 
 int AVS_Task_QTtool::playerTimeoutMs = 15000;
@@ -87,24 +86,21 @@ bool AVS_Task_QTtool::if_hasVideo(AVS_Task &task, QUrl url)
     player.setAudioOutput(&audio);
     player.setSource(url);
 
-    if (player.error() == QMediaPlayer::NoError && !loadingEnded(player.mediaStatus())) {
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop,
-                         [&loop](QMediaPlayer::MediaStatus status) {
-                             if (loadingEnded(status))
-                                 loop.quit();
-                         });
-        QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
-        limit.start(playerTimeoutMs);
-        // No drops or clicks may reach the pages while a probe is half done.
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (!limit.isActive()) {
-            qDebug() << "媒体加载超时" << url;
-            return false;
-        }
+    // The player loads on its own; the wait paints and drops input like every other
+    // (ChildWait), so no drop or click reaches the pages while a probe is half done.
+    ChildWait::Until loaded([&player] {
+        return player.error() != QMediaPlayer::NoError || loadingEnded(player.mediaStatus());
+    });
+    loaded.wakeOn(&player, &QMediaPlayer::mediaStatusChanged);
+    loaded.wakeOn(&player, &QMediaPlayer::errorOccurred);
+    switch (loaded.exec(playerTimeoutMs)) {
+    case ChildWait::Outcome::Done:
+        break;
+    case ChildWait::Outcome::Cut:
+        qDebug() << "媒体加载超时" << url;
+        return false;
+    case ChildWait::Outcome::Interrupted:
+        return false; // the window closed or the application is ending
     }
 
     const QString path = url.path(QUrl::FullyDecoded);

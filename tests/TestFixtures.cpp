@@ -11,6 +11,8 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
 
 #include <algorithm>
 
@@ -756,6 +758,32 @@ bool TestFixtures::processAlive(qint64 pid)
     const QByteArray text = stat.readAll();
     const char state = text.mid(text.lastIndexOf(')') + 2, 1).at(0);
     return state != 'Z' && state != 'X';
+}
+
+TestFixtures::Rerun TestFixtures::rerunAsNamespaceRoot()
+{
+    Rerun rerun;
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    const QStringList asRoot{"--user", "--map-root-user", "--mount"};
+    if (unshare.isEmpty() || QProcess::execute(unshare, asRoot + QStringList{"true"}) != 0)
+        return rerun;
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    QProcess again;
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    again.start(unshare, asRoot + QStringList{QCoreApplication::applicationFilePath(),
+                                              tag.isEmpty() ? function : function + ":" + tag});
+    rerun.ran = true;
+    if (!again.waitForFinished(240000))
+        again.kill();
+    again.waitForFinished();
+    rerun.output = QString::fromUtf8(again.readAll());
+    const QRegularExpression passLine(
+        "^PASS   : \\S+::" + QRegularExpression::escape(function + "(" + tag + ")") + "$",
+        QRegularExpression::MultilineOption);
+    rerun.passed = again.exitStatus() == QProcess::NormalExit && again.exitCode() == 0 &&
+                   passLine.match(rerun.output).hasMatch();
+    return rerun;
 }
 
 char TestFixtures::stateLetter(int state)

@@ -162,6 +162,17 @@ public:
     // Whether a process runs: it exists and is not a zombie waiting for its reaper.
     static bool processAlive(qint64 pid);
 
+    // For a test row that needs root (to mount a small tmpfs) when the tests run as another
+    // user: this test program runs again, for the current function and data row only, as root
+    // of a user and mount namespace of its own (unshare), whose mounts go with it.
+    struct Rerun
+    {
+        bool ran = false;    // false: no such namespace can be made here
+        bool passed = false; // the row passed there
+        QString output;
+    };
+    static Rerun rerunAsNamespaceRoot();
+
     // One letter per task state, for compact expectations: W, S, F, C, E, or '?'.
     static char stateLetter(int state);
 

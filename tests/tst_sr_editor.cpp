@@ -1,8 +1,10 @@
 #include "FileRevealer.h"
 #include "Globals.h"
+#include "MainWindow.h"
 #include "MyImageIcon.h"
 #include "SR_Task.h"
 #include "SR_TaskCustomItem.h"
+#include "SR_TaskListUI_main.h"
 #include "SR_TaskQListWidget.h"
 #include "SR_editQtWidgets.h"
 #include "TaskEditorRegistry.h"
@@ -11,6 +13,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QLabel>
@@ -23,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -70,6 +75,8 @@ private slots:
     void zoomKeysAndImageRows();
     void durationZeroChangesNothing();
     void editorsBelongToTheirTask();
+    void closeDuringThePictureDecode_data();
+    void closeDuringThePictureDecode();
     void listDeletesAndResets();
     void contextMenuRevealsFiles();
 
@@ -426,6 +433,69 @@ void TestSrEditor::editorsBelongToTheirTask()
     list.del();
     QCOMPARE(tasks.size(), size_t(1));
     QTRY_VERIFY(editor.isNull());
+}
+
+void TestSrEditor::closeDuringThePictureDecode_data()
+{
+    QTest::addColumn<bool>("quit"); // the application quits (as on SIGTERM); else the window closes
+
+    QTest::newRow("main window closed") << false;
+    QTest::newRow("application quits") << true;
+}
+
+// The editor of an RLE TGA waits for ffmpeg's decode before it is shown. The main window closed,
+// or the application quitting, meanwhile: ffmpeg is killed at once, the application ends, and no
+// editor shows up afterwards on the rows the shutdown took away.
+void TestSrEditor::closeDuringThePictureDecode()
+{
+    QFETCH(bool, quit);
+    const QString tga = TestFixtures::makePicture(m_root->path(), "tga rle");
+    QVERIFY(!tga.isEmpty());
+    auto window = std::make_unique<MainWindow>();
+    auto *page = window->findChild<SR_TaskListUI_main *>();
+    QVERIFY(page);
+    page->add_to_obj({tga});
+    auto *list = page->findChild<SR_TaskQListWidget *>();
+    QCOMPARE(list->count(), 1);
+    window->toSR_Wnd();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    // From here on ffmpeg never answers.
+    const QString log = m_root->filePath("ffmpeg.log");
+    qputenv("MIRAVO_FFMPEG", TestFixtures::makeScript(m_root->path(), "hanging-ffmpeg",
+                                                      "echo $$ >> '" + log + "'\nexec sleep 600")
+                                 .toLocal8Bit());
+    qint64 pid = 0;
+    QElapsedTimer sinceClose;
+    QTimer whenDecoding;
+    connect(&whenDecoding, &QTimer::timeout, [&] {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly) || (pid = file.readAll().trimmed().toLongLong()) == 0)
+            return;
+        whenDecoding.stop();
+        sinceClose.start();
+        if (quit)
+            QCoreApplication::quit();
+        else
+            QWindowSystemInterface::handleCloseEvent(window->windowHandle());
+    });
+    whenDecoding.start(20);
+    QTimer giveUp;
+    connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(60000);
+    QTimer::singleShot(0, list,
+                       [list] { child<QPushButton>(list->rowAt(0), "editpushButt")->click(); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    qunsetenv("MIRAVO_FFMPEG");
+    QVERIFY(pid > 0);
+    qInfo("the application ended %lld ms after the close or quit", sinceClose.elapsed());
+    QVERIFY2(sinceClose.elapsed() < 10000, qPrintable(QString::number(sinceClose.elapsed())));
+    QVERIFY(!TestFixtures::processAlive(pid));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<SR_editQtWidgets *>(widget), "an editor outlived the shutdown");
+    window.reset();
 }
 
 void TestSrEditor::listDeletesAndResets()
