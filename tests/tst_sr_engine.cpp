@@ -1577,6 +1577,7 @@ void TestSrEngine::sourceDescription_data()
     QTest::addColumn<bool>("deep");
     QTest::addColumn<QString>("decodingMatrix");
     QTest::addColumn<QString>("sound"); // codec@rate
+    QTest::addColumn<QString>("shown"); // stream, size and pixel shape as the picture is shown
 
     QTest::newRow("phone, BT.709")
         << "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, bt709, "
@@ -1585,44 +1586,110 @@ void TestSrEngine::sourceDescription_data()
            "stereo, fltp, 128 kb/s (default)\n"
         << "30000/1001" << QSize(1920, 1080) << "1:1"
         << "tv bt709/bt709/bt709" << false << false << "bt709"
-        << "aac@48000";
+        << "aac@48000"
+        << "#0 1920x1080 1:1";
     QTest::newRow("DVD")
         << "  Stream #0:0[0x1e0]: Video: mpeg2video (Main), yuv420p(tv, top first), 720x480 [SAR "
            "32:27 DAR 16:9], 25 fps, 25 tbr, 90k tbn\n  Stream #0:1[0x80]: Audio: ac3, 48000 Hz, "
            "stereo, fltp, 192 kb/s\n"
         << "25" << QSize(720, 480) << "32:27"
         << "tv //" << true << false << "bt601"
-        << "ac3@48000";
+        << "ac3@48000"
+        << "#0 720x480 32:27";
     QTest::newRow("HDR, no sound")
         << "  Stream #0:0[0x1](und): Video: hevc (Main 10) (hvc1 / 0x31637668), "
            "yuv420p10le(tv, bt2020nc/bt2020/smpte2084), 3840x2160, 59.94 fps, 59.94 tbr\n"
         << "60000/1001" << QSize(3840, 2160) << "1:1"
         << "tv bt2020nc/bt2020/smpte2084" << false << true << "bt2020"
-        << "@0";
+        << "@0"
+        << "#0 3840x2160 1:1";
     QTest::newRow("untagged 720 lines")
         << "  Stream #0:0: Video: h264 (High), yuv420p(progressive), 960x720, 25 fps\n"
         << "25" << QSize(960, 720) << "1:1"
         << " //" << false << false << "bt709"
-        << "@0";
+        << "@0"
+        << "#0 960x720 1:1";
     QTest::newRow("untagged SD, bottom first")
         << "  Stream #0:0: Video: h264 (High), yuv420p(bottom first), 720x576 [SAR 16:15 DAR "
            "4:3], 25 fps\n"
         << "25" << QSize(720, 576) << "16:15"
         << " //" << true << false << "bt601"
-        << "@0";
+        << "@0"
+        << "#0 720x576 16:15";
     QTest::newRow("webm's aspect, Opus")
         << "  Stream #0:0: Video: vp9 (Profile 0), yuv420p(tv, bt709, progressive), 128x32, SAR "
            "19:16 DAR 19:4, 10 fps, 10 tbr, 1k tbn (default)\n  Stream #0:1: Audio: opus, 48000 "
            "Hz, stereo, fltp (default)\n"
         << "10" << QSize(128, 32) << "19:16"
         << "tv bt709/bt709/bt709" << false << false << "bt709"
-        << "opus@48000";
+        << "opus@48000"
+        << "#0 128x32 19:16";
     QTest::newRow("full-range JPEG, tags partly unknown")
         << "  Stream #0:0: Video: mjpeg (Baseline), yuvj420p(pc, bt470bg/unknown/unknown), "
            "640x480, 30 fps\n"
         << "30" << QSize(640, 480) << "1:1"
         << "pc bt470bg//" << false << false << "bt601"
-        << "@0";
+        << "@0"
+        << "#0 640x480 1:1";
+    // The container's shape follows the stream's and wins, as in players.
+    QTest::newRow("MKV remuxed with a display aspect")
+        << "  Stream #0:0: Video: h264 (High), yuv420p(progressive), 720x576 [SAR 1:1 DAR 5:4], "
+           "SAR 64:45 DAR 16:9, 25 fps, 25 tbr, 1k tbn (default)\n"
+        << "25" << QSize(720, 576) << "64:45"
+        << " //" << false << false << "bt601"
+        << "@0"
+        << "#0 720x576 64:45";
+    QTest::newRow("ProRes with a pasp atom, swapped fields")
+        << "  Stream #0:0[0x1]: Video: prores (HQ) (apch / 0x68637061), yuv422p10le(tv, bt709, "
+           "top coded first (swapped)), 720x576, 98304 kb/s, SAR 64:45 DAR 16:9, 25 fps, 25 tbr, "
+           "12800 tbn (default)\n  Stream #0:1[0x2]: Audio: pcm_s24le (in24 / 0x34326E69), "
+           "48000 Hz, stereo, s32 (24 bit), 2304 kb/s (default)\n"
+        << "25" << QSize(720, 576) << "64:45"
+        << "tv bt709/bt709/bt709" << true << true << "bt709"
+        << "pcm_s24le@48000"
+        << "#0 720x576 64:45";
+    QTest::newRow("MJPEG, three names, bottom coded first")
+        << "  Stream #0:0[0x1]: Video: mjpeg (Baseline) (jpeg / 0x6765706A), "
+           "yuvj422p(pc, bt470bg/bt709/bt709, bottom coded first (swapped)), 720x480 [SAR 10:11 "
+           "DAR 15:11], 30000 kb/s, 29.97 fps, 29.97 tbr, 30k tbn (default)\n"
+        << "30000/1001" << QSize(720, 480) << "10:11"
+        << "pc bt470bg/bt709/bt709" << true << false << "bt601"
+        << "@0"
+        << "#0 720x480 10:11";
+    QTest::newRow("bits per sample, RGB matrix")
+        << "  Stream #0:0: Video: jpeg2000, yuv444p16le(12 bpc, pc, gbr/bt709/iec61966-2-1), "
+           "64x48, 24 fps, 24 tbr, 24 tbn\n"
+        << "24" << QSize(64, 48) << "1:1"
+        << "pc gbr/bt709/iec61966-2-1" << false << true << "bt601"
+        << "@0"
+        << "#0 64x48 1:1";
+    QTest::newRow("phone held upright: display matrix")
+        << "  Stream #0:0[0x1](und): Video: hevc (Main) (hvc1 / 0x31637668), yuv420p(tv, bt709), "
+           "1920x1080, 8000 kb/s, 29.98 fps, 30 tbr, 600 tbn (default)\n    Metadata:\n"
+           "      creation_time   : 2024-05-01T10:00:00.000000Z\n      handler_name    : "
+           "Core Media Video\n    Side data:\n      displaymatrix: rotation of -90.00 degrees\n"
+           "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, "
+           "96 kb/s (default)\n"
+        << "29.98" << QSize(1920, 1080) << "1:1"
+        << "tv bt709/bt709/bt709" << false << false << "bt709"
+        << "aac@44100"
+        << "#0 1080x1920 1:1";
+    QTest::newRow("anamorphic turned by a rotate tag")
+        << "  Stream #0:0: Video: h264 (High), yuv420p(progressive), 160x120 [SAR 4:3 DAR 16:9], "
+           "10 fps, 10 tbr, 1k tbn\n    Metadata:\n      ROTATE          : 270\n"
+        << "10" << QSize(160, 120) << "4:3"
+        << " //" << false << false << "bt601"
+        << "@0"
+        << "#0 120x160 3:4";
+    QTest::newRow("cover picture before the video")
+        << "  Stream #0:0: Video: mjpeg (Baseline), yuvj420p(pc, bt470bg/unknown/unknown), "
+           "600x600 [SAR 1:1 DAR 1:1], 90k tbr, 90k tbn (attached pic)\n"
+           "  Stream #0:1: Video: h264 (High), yuv420p(tv, bt709, progressive), 1280x720 [SAR 1:1 "
+           "DAR 16:9], 25 fps, 25 tbr, 1k tbn (default)\n"
+        << "25" << QSize(1280, 720) << "1:1"
+        << "tv bt709/bt709/bt709" << false << false << "bt709"
+        << "@0"
+        << "#1 1280x720 1:1";
 }
 
 void TestSrEngine::sourceDescription()
@@ -1636,6 +1703,7 @@ void TestSrEngine::sourceDescription()
     QFETCH(bool, deep);
     QFETCH(QString, decodingMatrix);
     QFETCH(QString, sound);
+    QFETCH(QString, shown);
 
     const SR_VideoSource source = SR_VideoSource::fromDescription(description);
     QCOMPARE(source.frameRate, rate);
@@ -1647,6 +1715,13 @@ void TestSrEngine::sourceDescription()
     QCOMPARE(source.deep(), deep);
     QCOMPARE(source.decodingMatrix(), decodingMatrix);
     QCOMPARE(QString("%1@%2").arg(source.audioCodec).arg(source.audioRate), sound);
+    QCOMPARE(QString("#%1 %2x%3 %4:%5")
+                 .arg(source.streamIndex)
+                 .arg(source.shownSize().width())
+                 .arg(source.shownSize().height())
+                 .arg(source.shownAspectNum())
+                 .arg(source.shownAspectDen()),
+             shown);
 }
 
 namespace {
