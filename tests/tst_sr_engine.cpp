@@ -1,3 +1,4 @@
+#include "FFMPEG_Strategy.h"
 #include "OperationCanceledException.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_Task.h"
@@ -75,6 +76,10 @@ private slots:
     void sourceDescription();
     void colours_data();
     void colours();
+    void shownAsTheSource_data();
+    void shownAsTheSource();
+    void colourNames_data();
+    void colourNames();
     void displayAspect_data();
     void displayAspect();
     void interlaced_data();
@@ -1431,6 +1436,223 @@ void TestSrEngine::colours()
     QVERIFY2(TestFixtures::largestDifference(before, after) <= 6, qPrintable(figures));
 }
 
+void TestSrEngine::shownAsTheSource_data()
+{
+    QTest::addColumn<QString>("sourceName");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("matrix"); // zimg's names for the patches' conversion
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QString>("pixelFormat");
+    QTest::addColumn<QString>("filters"); // after the conversion: pixel shape, tags, fields
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<QStringList>("remux");  // copied from an MP4 with these options; empty: not
+    QTest::addColumn<int>("turn");           // a display rotation written into the track header
+    QTest::addColumn<double>("aspect");      // the result's width over height as shown
+    QTest::addColumn<QString>("resultText"); // in the result's description
+
+    const QStringList h264{"-c:v", "libx264"};
+    const QStringList prores{"-c:v", "prores_ks"};
+    QTest::newRow("MKV remuxed with a 16:9 display aspect")
+        << "source.mkv" << QSize(64, 48) << "170m"
+        << "limited"
+        << "yuv420p"
+        << "" << h264 << QStringList{"-aspect", "16:9"} << 0 << 16.0 / 9.0
+        << "yuv420p(tv, smpte170m";
+    QTest::newRow("ProRes MOV with a pasp atom")
+        << "source.mov" << QSize(64, 48) << "709"
+        << "limited"
+        << "yuv422p10le"
+        << "setsar=4/3" << prores << QStringList() << 0 << 16.0 / 9.0
+        << "yuv420p10le(tv, bt709/unknown/unknown";
+    QTest::newRow("BT.709 ProRes MOV, top coded first (swapped)")
+        << "source.mov" << QSize(64, 48) << "709"
+        << "limited"
+        << "yuv422p10le"
+        << "setparams=field_mode=tff:color_primaries=bt709:color_trc=bt709"
+        << prores + QStringList{"-flags", "+ildct"} << QStringList() << 0 << 4.0 / 3.0
+        << "yuv420p10le(tv, bt709,";
+    QTest::newRow("MJPEG MOV, bottom coded first (swapped)")
+        << "source.mov" << QSize(64, 48) << "470bg"
+        << "full"
+        << "yuvj422p"
+        << "setparams=color_primaries=bt709:color_trc=bt709"
+        << QStringList{"-c:v", "mjpeg", "-field_order", "bt"} << QStringList() << 0 << 4.0 / 3.0
+        << "yuv420p(tv, bt470bg/bt709/bt709";
+    // 160x120 shown 16:9, turned a quarter: 9:16.
+    QTest::newRow("anamorphic MP4 turned by its display matrix")
+        << "source.mp4" << QSize(160, 120) << "170m"
+        << "limited"
+        << "yuv420p"
+        << "setsar=4/3" << h264 << QStringList() << 90 << 9.0 / 16.0 << "yuv420p(tv, smpte170m";
+    QTest::newRow("anamorphic MKV turned by a rotate tag")
+        << "source.mkv" << QSize(160, 120) << "170m"
+        << "limited"
+        << "yuv420p"
+        << "setsar=4/3" << h264 + QStringList{"-metadata:s:v", "ROTATE=90"} << QStringList() << 0
+        << 9.0 / 16.0 << "yuv420p(tv, smpte170m";
+    QTest::newRow("phone clip held upright, BT.709")
+        << "source.mov" << QSize(64, 36) << "709"
+        << "limited"
+        << "yuv420p"
+        << "setparams=color_primaries=bt709:color_trc=bt709" << h264 << QStringList() << 90
+        << 9.0 / 16.0 << "yuv420p(tv, bt709,";
+    QTest::newRow("PAL broadcast: bt470bg for all three")
+        << "source.ts" << QSize(64, 48) << "470bg"
+        << "limited"
+        << "yuv420p"
+        << "setparams=color_primaries=bt470bg:color_trc=bt470bg" << h264 << QStringList() << 0
+        << 4.0 / 3.0 << "yuv420p(tv, bt470bg,";
+    QTest::newRow("NTSC 1953 transfer: bt470m")
+        << "source.mp4" << QSize(64, 48) << "170m"
+        << "limited"
+        << "yuv420p"
+        << "setparams=color_trc=bt470m" << h264 << QStringList() << 0 << 4.0 / 3.0
+        << "yuv420p(tv, smpte170m/unknown/bt470m";
+}
+
+// A source is read as players read it, whatever form its description takes: the result shows
+// the same picture, shape and colours, and keeps the colour description.
+void TestSrEngine::shownAsTheSource()
+{
+    QFETCH(QString, sourceName);
+    QFETCH(QSize, size);
+    QFETCH(QString, matrix);
+    QFETCH(QString, range);
+    QFETCH(QString, pixelFormat);
+    QFETCH(QString, filters);
+    QFETCH(QStringList, encoding);
+    QFETCH(QStringList, remux);
+    QFETCH(int, turn);
+    QFETCH(double, aspect);
+    QFETCH(QString, resultText);
+
+    const QString input = QDir(m_work).filePath(sourceName);
+    const QString made = remux.isEmpty() ? input : QDir(m_work).filePath("made.mp4");
+    QVERIFY(
+        TestFixtures::makePatchVideo(made, size, matrix, range, pixelFormat, encoding, filters));
+    if (!remux.isEmpty())
+        QVERIFY(TestFixtures::runFfmpeg(QStringList{"-i", made, "-c", "copy"} + remux +
+                                        QStringList{input}));
+    if (turn != 0)
+        QVERIFY(TestFixtures::turnVideo(input, turn));
+    SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
+    task.outTimeMs = 200;
+    run(task);
+    QVERIFY2(task.getState() == TaskState::Finished, task.getOutInfo().c_str());
+
+    const QString result = QDir(m_out).filePath("name.mp4");
+    const QString line = TestFixtures::videoDescription(result);
+    QVERIFY2(line.contains(resultText), qPrintable(line));
+    const double shown = TestFixtures::shownAspect(result);
+    QVERIFY2(std::abs(shown / aspect - 1.0) < 0.01,
+             qPrintable(QString::number(shown) + ": " + line));
+    const QList<QRgb> before = TestFixtures::shownPatches(input);
+    const QList<QRgb> after = TestFixtures::shownPatches(result);
+    const QString figures =
+        "source " + TestFixtures::patchText(before) + ", result " + TestFixtures::patchText(after);
+    QVERIFY2(TestFixtures::largestDifference(before, TestFixtures::patchColours()) <= 6,
+             qPrintable(figures));
+    QVERIFY2(TestFixtures::largestDifference(before, after) <= 6, qPrintable(figures));
+}
+
+namespace {
+// ffmpeg prints one name where matrix, primaries and transfer have the same one.
+QString colourText(const QString &matrix, const QString &primaries, const QString &transfer)
+{
+    if (matrix == primaries && matrix == transfer)
+        return matrix;
+    return matrix + "/" + primaries + "/" + transfer;
+}
+} // namespace
+
+void TestSrEngine::colourNames_data()
+{
+    QTest::addColumn<QString>("matrix");
+    QTest::addColumn<QString>("primaries");
+    QTest::addColumn<QString>("transfer");
+    QTest::addColumn<QString>("codes");      // the three in the stream: h264_metadata's options
+    QTest::addColumn<QString>("resultText"); // in the result's description
+
+    // Every name ffmpeg prints (libavutil's av_color_*_name) with its code, three to a source.
+    const QList<QPair<QString, int>> matrices{{"gbr", 0},
+                                              {"bt709", 1},
+                                              {"fcc", 4},
+                                              {"bt470bg", 5},
+                                              {"smpte170m", 6},
+                                              {"smpte240m", 7},
+                                              {"ycgco", 8},
+                                              {"bt2020nc", 9},
+                                              {"bt2020c", 10},
+                                              {"smpte2085", 11},
+                                              {"chroma-derived-nc", 12},
+                                              {"chroma-derived-c", 13},
+                                              {"ictcp", 14}};
+    const QList<QPair<QString, int>> primaries{{"bt709", 1},     {"bt470m", 4},    {"bt470bg", 5},
+                                               {"smpte170m", 6}, {"smpte240m", 7}, {"film", 8},
+                                               {"bt2020", 9},    {"smpte428", 10}, {"smpte431", 11},
+                                               {"smpte432", 12}, {"ebu3213", 22}};
+    const QList<QPair<QString, int>> transfers{
+        {"bt709", 1},         {"bt470m", 4},     {"bt470bg", 5},       {"smpte170m", 6},
+        {"smpte240m", 7},     {"linear", 8},     {"log100", 9},        {"log316", 10},
+        {"iec61966-2-4", 11}, {"bt1361e", 12},   {"iec61966-2-1", 13}, {"bt2020-10", 14},
+        {"bt2020-12", 15},    {"smpte2084", 16}, {"smpte428", 17},     {"arib-std-b67", 18}};
+    for (qsizetype i = 0; i < transfers.size(); ++i) {
+        const auto &matrix = matrices.at(i % matrices.size());
+        const auto &primary = primaries.at(i % primaries.size());
+        const auto &transfer = transfers.at(i);
+        // The values are converted with the matrices the conversion knows; under the others the
+        // picture is read as an untagged one of its size (BT.601), and the result says so.
+        const bool converted =
+            matrix.first == "bt709" || matrix.first == "bt470bg" || matrix.first == "bt2020nc";
+        // x264 has no code for EBU 3213 primaries: the result leaves them untold.
+        const QString writtenPrimaries = primary.first == "ebu3213" ? "unknown" : primary.first;
+        QTest::newRow(qPrintable(colourText(matrix.first, primary.first, transfer.first)))
+            << matrix.first << primary.first << transfer.first
+            << QString("matrix_coefficients=%1:colour_primaries=%2:transfer_characteristics=%3")
+                   .arg(matrix.second)
+                   .arg(primary.second)
+                   .arg(transfer.second)
+            << "(tv, " + colourText(converted ? matrix.first : "smpte170m", writtenPrimaries,
+                                    transfer.first);
+    }
+}
+
+// Each colour name ffmpeg prints is read from a real description and handed back to ffmpeg's
+// options in the reassembly, which writes it.
+void TestSrEngine::colourNames()
+{
+    QFETCH(QString, matrix);
+    QFETCH(QString, primaries);
+    QFETCH(QString, transfer);
+    QFETCH(QString, codes);
+    QFETCH(QString, resultText);
+
+    const QString input = QDir(m_work).filePath("source.mp4");
+    QVERIFY(
+        TestFixtures::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=0.1",
+                                 "-c:v", "libx264", "-bsf:v", "h264_metadata=" + codes, input}));
+    const SR_VideoSource source =
+        SR_VideoSource::fromDescription(TestFixtures::describeMedia(input));
+    QCOMPARE(source.matrix + "/" + source.primaries + "/" + source.transfer,
+             matrix + "/" + primaries + "/" + transfer);
+
+    // The reassembly of one enlarged frame with this source.
+    const QString frames = QDir(m_work).filePath("frames");
+    QVERIFY(QDir().mkpath(frames));
+    QImage frame(256, 192, QImage::Format_RGB32);
+    frame.fill(qRgb(199, 48, 49));
+    QVERIFY(frame.save(QDir(frames).filePath("frame00000001.jpg")));
+    SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
+    task.outTimeMs = 100;
+    const QString result = QDir(m_out).filePath("name.mp4");
+    FFMPEG_Strategy ffmpeg;
+    ffmpeg.runProcess(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(task, frames, source, result),
+                      2);
+    QVERIFY(ffmpeg.success);
+    const QString line = TestFixtures::videoDescription(result);
+    QVERIFY2(line.contains(resultText), qPrintable(line));
+}
+
 void TestSrEngine::displayAspect_data()
 {
     QTest::addColumn<QString>("sourceName");
@@ -1529,6 +1751,9 @@ void TestSrEngine::interlaced_data()
                          << weave + fields + QStringList{"-c:v", "mpeg2video", "-top", "1",
                                                          "-q:v", "2",          "-f",   "vob"}
                          << true;
+    // ProRes, MJPEG and uncompressed video in MOV print this field order "(swapped)".
+    QTest::newRow("ProRes in MOV, top coded first (swapped)")
+        << "in.mov" << weave + QStringList{"-c:v", "prores_ks", "-flags", "+ildct"} << true;
     QTest::newRow("progressive") << "in.mp4" << QStringList{"-vf", "framestep=2", "-c:v", "libx264"}
                                  << false;
 }
