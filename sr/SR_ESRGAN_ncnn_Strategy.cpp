@@ -749,7 +749,7 @@ void SR_ESRGAN_ncnn_Strategy::probeSource(const SR_Task &current)
         m_source.frameRate = QString::number(fallbackFrameRate);
     qDebug() << "帧率" << m_source.frameRate << "音频" << m_source.audioCodec << "颜色"
              << m_source.matrix << m_source.range << m_source.primaries << m_source.transfer
-             << "隔行" << m_source.interlaced << "旋转" << m_source.rotation;
+             << "隔行" << m_source.interlaced;
 }
 
 bool SR_ESRGAN_ncnn_Strategy::resultIsBlank() const

@@ -15,6 +15,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -1563,57 +1564,65 @@ QString colourText(const QString &matrix, const QString &primaries, const QStrin
         return matrix;
     return matrix + "/" + primaries + "/" + transfer;
 }
-} // namespace
 
-void TestSrEngine::colourNames_data()
+struct ColourName
 {
-    QTest::addColumn<QString>("matrix");
-    QTest::addColumn<QString>("primaries");
-    QTest::addColumn<QString>("transfer");
-    QTest::addColumn<QString>("codes");      // the three in the stream: h264_metadata's options
-    QTest::addColumn<QString>("resultText"); // in the result's description
+    QString name;
+    int code; // in the stream
+};
 
-    // Every name ffmpeg prints (libavutil's av_color_*_name) with its code, three to a source.
-    const QList<QPair<QString, int>> matrices{{"gbr", 0},
-                                              {"bt709", 1},
-                                              {"fcc", 4},
-                                              {"bt470bg", 5},
-                                              {"smpte170m", 6},
-                                              {"smpte240m", 7},
-                                              {"ycgco", 8},
-                                              {"bt2020nc", 9},
-                                              {"bt2020c", 10},
-                                              {"smpte2085", 11},
-                                              {"chroma-derived-nc", 12},
-                                              {"chroma-derived-c", 13},
-                                              {"ictcp", 14}};
-    const QList<QPair<QString, int>> primaries{{"bt709", 1},     {"bt470m", 4},    {"bt470bg", 5},
-                                               {"smpte170m", 6}, {"smpte240m", 7}, {"film", 8},
-                                               {"bt2020", 9},    {"smpte428", 10}, {"smpte431", 11},
-                                               {"smpte432", 12}, {"ebu3213", 22}};
-    const QList<QPair<QString, int>> transfers{
+// Every name ffmpeg prints (libavutil's av_color_*_name), three to a source: matrix, primaries
+// and transfer.
+QList<std::array<ColourName, 3>> colourNameSources()
+{
+    const QList<ColourName> matrices{{"gbr", 0},
+                                     {"bt709", 1},
+                                     {"fcc", 4},
+                                     {"bt470bg", 5},
+                                     {"smpte170m", 6},
+                                     {"smpte240m", 7},
+                                     {"ycgco", 8},
+                                     {"bt2020nc", 9},
+                                     {"bt2020c", 10},
+                                     {"smpte2085", 11},
+                                     {"chroma-derived-nc", 12},
+                                     {"chroma-derived-c", 13},
+                                     {"ictcp", 14}};
+    const QList<ColourName> primaries{{"bt709", 1},     {"bt470m", 4},    {"bt470bg", 5},
+                                      {"smpte170m", 6}, {"smpte240m", 7}, {"film", 8},
+                                      {"bt2020", 9},    {"smpte428", 10}, {"smpte431", 11},
+                                      {"smpte432", 12}, {"ebu3213", 22}};
+    const QList<ColourName> transfers{
         {"bt709", 1},         {"bt470m", 4},     {"bt470bg", 5},       {"smpte170m", 6},
         {"smpte240m", 7},     {"linear", 8},     {"log100", 9},        {"log316", 10},
         {"iec61966-2-4", 11}, {"bt1361e", 12},   {"iec61966-2-1", 13}, {"bt2020-10", 14},
         {"bt2020-12", 15},    {"smpte2084", 16}, {"smpte428", 17},     {"arib-std-b67", 18}};
-    for (qsizetype i = 0; i < transfers.size(); ++i) {
-        const auto &matrix = matrices.at(i % matrices.size());
-        const auto &primary = primaries.at(i % primaries.size());
-        const auto &transfer = transfers.at(i);
+    QList<std::array<ColourName, 3>> sources;
+    for (qsizetype i = 0; i < transfers.size(); ++i)
+        sources.append({matrices.at(i % matrices.size()), primaries.at(i % primaries.size()),
+                        transfers.at(i)});
+    return sources;
+}
+} // namespace
+
+void TestSrEngine::colourNames_data()
+{
+    QTest::addColumn<int>("source"); // in colourNameSources()
+    QTest::addColumn<QString>("resultText");
+
+    const QList<std::array<ColourName, 3>> sources = colourNameSources();
+    for (int i = 0; i < sources.size(); ++i) {
+        const auto &[matrix, primaries, transfer] = sources.at(i);
         // The values are converted with the matrices the conversion knows; under the others the
         // picture is read as an untagged one of its size (BT.601), and the result says so.
         const bool converted =
-            matrix.first == "bt709" || matrix.first == "bt470bg" || matrix.first == "bt2020nc";
+            matrix.name == "bt709" || matrix.name == "bt470bg" || matrix.name == "bt2020nc";
         // x264 has no code for EBU 3213 primaries: the result leaves them untold.
-        const QString writtenPrimaries = primary.first == "ebu3213" ? "unknown" : primary.first;
-        QTest::newRow(qPrintable(colourText(matrix.first, primary.first, transfer.first)))
-            << matrix.first << primary.first << transfer.first
-            << QString("matrix_coefficients=%1:colour_primaries=%2:transfer_characteristics=%3")
-                   .arg(matrix.second)
-                   .arg(primary.second)
-                   .arg(transfer.second)
-            << "(tv, " + colourText(converted ? matrix.first : "smpte170m", writtenPrimaries,
-                                    transfer.first);
+        const QString writtenPrimaries = primaries.name == "ebu3213" ? "unknown" : primaries.name;
+        QTest::newRow(qPrintable(colourText(matrix.name, primaries.name, transfer.name)))
+            << i
+            << "(tv, " + colourText(converted ? matrix.name : "smpte170m", writtenPrimaries,
+                                    transfer.name);
     }
 }
 
@@ -1621,20 +1630,38 @@ void TestSrEngine::colourNames_data()
 // options in the reassembly, which writes it.
 void TestSrEngine::colourNames()
 {
-    QFETCH(QString, matrix);
-    QFETCH(QString, primaries);
-    QFETCH(QString, transfer);
-    QFETCH(QString, codes);
+    QFETCH(int, source);
     QFETCH(QString, resultText);
 
-    const QString input = QDir(m_work).filePath("source.mp4");
-    QVERIFY(
-        TestFixtures::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=0.1",
-                                 "-c:v", "libx264", "-bsf:v", "h264_metadata=" + codes, input}));
-    const SR_VideoSource source =
+    // The sources, made at once.
+    const QList<std::array<ColourName, 3>> sources = colourNameSources();
+    const auto sourcePath = [this](int i) {
+        return m_root.filePath(QString("names-%1.mp4").arg(i));
+    };
+    if (!QFile::exists(sourcePath(0))) {
+        QStringList args{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=0.1"};
+        for (int i = 0; i < sources.size(); ++i) {
+            const auto &[matrix, primaries, transfer] = sources.at(i);
+            args << "-map"
+                 << "0:v"
+                 << "-c:v"
+                 << "libx264"
+                 << "-bsf:v"
+                 << QString("h264_metadata=matrix_coefficients=%1:colour_primaries=%2:"
+                            "transfer_characteristics=%3")
+                        .arg(matrix.code)
+                        .arg(primaries.code)
+                        .arg(transfer.code)
+                 << sourcePath(i);
+        }
+        QVERIFY(TestFixtures::runFfmpeg(args));
+    }
+    const QString input = sourcePath(source);
+    const SR_VideoSource described =
         SR_VideoSource::fromDescription(TestFixtures::describeMedia(input));
-    QCOMPARE(source.matrix + "/" + source.primaries + "/" + source.transfer,
-             matrix + "/" + primaries + "/" + transfer);
+    const auto &[matrix, primaries, transfer] = sources.at(source);
+    QCOMPARE(described.matrix + "/" + described.primaries + "/" + described.transfer,
+             matrix.name + "/" + primaries.name + "/" + transfer.name);
 
     // The reassembly of one enlarged frame with this source.
     const QString frames = QDir(m_work).filePath("frames");
@@ -1646,7 +1673,7 @@ void TestSrEngine::colourNames()
     task.outTimeMs = 100;
     const QString result = QDir(m_out).filePath("name.mp4");
     FFMPEG_Strategy ffmpeg;
-    ffmpeg.runProcess(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(task, frames, source, result),
+    ffmpeg.runProcess(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(task, frames, described, result),
                       2);
     QVERIFY(ffmpeg.success);
     const QString line = TestFixtures::videoDescription(result);
