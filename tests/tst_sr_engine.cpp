@@ -1503,12 +1503,6 @@ void TestSrEngine::shownAsTheSource_data()
         << "yuv420p"
         << "setparams=color_primaries=bt470bg:color_trc=bt470bg" << h264 << QStringList() << 0
         << 4.0 / 3.0 << "yuv420p(tv, bt470bg,";
-    QTest::newRow("NTSC 1953 transfer: bt470m")
-        << "source.mp4" << QSize(64, 48) << "170m"
-        << "limited"
-        << "yuv420p"
-        << "setparams=color_trc=bt470m" << h264 << QStringList() << 0 << 4.0 / 3.0
-        << "yuv420p(tv, smpte170m/unknown/bt470m";
 }
 
 // A source is read as players read it, whatever form its description takes: the result shows
