@@ -1,4 +1,5 @@
 #include "FFMPEG_Strategy.h"
+#include "MediaDescription.h"
 #include "OperationCanceledException.h"
 #include "PictureReader.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
@@ -1566,6 +1567,12 @@ void TestSrEngine::shownAsTheSource_data()
         << "yuv420p"
         << "setparams=color_primaries=bt470bg:color_trc=bt470bg" << h264 << QStringList() << 0
         << 4.0 / 3.0 << "yuv420p(tv, bt470bg,";
+    QTest::newRow("old NTSC transfer: bt470m")
+        << "source.mp4" << QSize(64, 48) << "170m"
+        << "limited"
+        << "yuv420p"
+        << "setparams=color_trc=bt470m" << h264 << QStringList() << 0 << 4.0 / 3.0
+        << "yuv420p(tv, smpte170m/unknown/bt470m";
 }
 
 // A source is read as players read it, whatever form its description takes: the result shows
@@ -1719,6 +1726,13 @@ void TestSrEngine::colourNames()
     const auto &[matrix, primaries, transfer] = sources.at(source);
     QCOMPARE(described.matrix + "/" + described.primaries + "/" + described.transfer,
              matrix.name + "/" + primaries.name + "/" + transfer.name);
+    // ffmpeg's options take each name as the reader hands it on, the matrix too.
+    QVERIFY(TestFixtures::runFfmpeg(
+        {"-f", "lavfi", "-i", "color=size=16x16:duration=0.1", "-colorspace",
+         MediaDescription::matrixOption(described.matrix), "-color_primaries",
+         MediaDescription::primariesOption(described.primaries), "-color_trc",
+         MediaDescription::transferOption(described.transfer), "-c:v", "rawvideo", "-f", "null",
+         "-"}));
 
     // The reassembly of one enlarged frame with this source.
     const QString frames = QDir(m_work).filePath("frames");
@@ -1999,6 +2013,13 @@ void TestSrEngine::sourceDescription_data()
         << "tv bt709/bt709/bt709" << false << false << "bt709"
         << "@0"
         << "#1 1280x720 1:1";
+    QTest::newRow("pixel format without details")
+        << "  Stream #0:0: Video: rawvideo (RGB[24] / 0x18424752), rgb24, 64x48, 10 fps, 10 tbr, "
+           "10 tbn\n"
+        << "10" << QSize(64, 48) << "1:1"
+        << " //" << false << false << "bt601"
+        << "@0"
+        << "#0 64x48 1:1";
 }
 
 void TestSrEngine::sourceDescription()
