@@ -16,10 +16,6 @@ const QRegularExpression
     durationPattern(QStringLiteral("\\sDuration: (\\d\\d):(\\d\\d):(\\d\\d\\.\\d\\d)"));
 const QRegularExpression timePattern(QStringLiteral("\\stime=(\\d\\d):(\\d\\d):(\\d\\d\\.\\d\\d)"));
 const QRegularExpression outputPattern(QStringLiteral("Output \\#\\d+, (.+)"));
-const QRegularExpression inputPattern(QStringLiteral("^Input \\#\\d+, (.+), from "));
-const QRegularExpression videoSizePattern(QStringLiteral("\\sStream.*Video:.*\\b(\\d+)x(\\d+)\\b"));
-// A sound stream ffmpeg found samples of: one without packets shows no sample rate.
-const QRegularExpression audioRatePattern(QStringLiteral("\\sStream.*Audio:.*\\b(\\d+) Hz\\b"));
 
 constexpr int thumbWidth = 160;
 constexpr int thumbHeight = 90;
@@ -225,22 +221,16 @@ qint64 FFMPEG_Strategy::getDuration()
     return ms;
 }
 
-QStringList FFMPEG_Strategy::inputLines() const
+MediaDescription FFMPEG_Strategy::description() const
 {
-    // The output's stream lines follow "Stream mapping:".
-    return probeText.section(QStringLiteral("Stream mapping:"), 0, 0).split('\n');
+    return MediaDescription::read(probeText);
 }
 
 QSize FFMPEG_Strategy::inputPictureSize() const
 {
-    for (const QString &line : inputLines()) {
-        if (line.contains(QStringLiteral("(attached pic)")))
-            continue;
-        const QRegularExpressionMatch match = videoSizePattern.match(line);
-        if (match.hasMatch())
-            return QSize(match.captured(1).toInt(), match.captured(2).toInt());
-    }
-    return QSize(-1, -1);
+    const MediaDescription described = description();
+    const MediaDescription::Stream *picture = described.picture();
+    return picture && picture->size.isValid() ? picture->size : QSize(-1, -1);
 }
 
 bool FFMPEG_Strategy::hasVideoStream() const
@@ -251,24 +241,12 @@ bool FFMPEG_Strategy::hasVideoStream() const
 
 bool FFMPEG_Strategy::hasAudioStream() const
 {
-    for (const QString &line : inputLines()) {
-        const QRegularExpressionMatch match = audioRatePattern.match(line);
-        if (match.hasMatch() && match.captured(1).toInt() > 0)
-            return true;
-    }
-    return false;
+    return description().hasSamples();
 }
 
 bool FFMPEG_Strategy::isStillPicture() const
 {
-    for (const QString &line : inputLines()) {
-        const QRegularExpressionMatch match = inputPattern.match(line);
-        if (match.hasMatch()) {
-            const QString reader = match.captured(1);
-            return reader == QLatin1String("image2") || reader.endsWith(QLatin1String("_pipe"));
-        }
-    }
-    return false;
+    return description().isStillPicture();
 }
 
 QImage FFMPEG_Strategy::decodePicture(const QString &path, const QSize &maxSize, int timeoutMs)

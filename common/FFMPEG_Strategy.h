@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MediaDescription.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -33,6 +35,8 @@ public:
     // of the input on standard error. False when ffmpeg did not start or did not end within
     // probeTimeoutMs (the child is killed then).
     bool loadFile_sync(QString path);
+    // What the probe's description tells of the file and its streams.
+    MediaDescription description() const;
     // The first input video stream's picture size that is not an attached cover picture.
     QSize getSize();
     qint64 getDuration();
@@ -100,7 +104,6 @@ private slots:
 
 private:
     void parseChunk(const QString &chunk);
-    QStringList inputLines() const;
     QSize inputPictureSize() const;
     bool stopRequested() const;
 

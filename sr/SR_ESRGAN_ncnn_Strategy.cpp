@@ -4,6 +4,7 @@
 #include "ChildWait.h"
 #include "FFMPEG_Strategy.h"
 #include "Globals.h"
+#include "MediaDescription.h"
 #include "OperationCanceledException.h"
 #include "PictureReader.h"
 #include "SR_Task.h"
@@ -237,13 +238,28 @@ QStringList SR_ESRGAN_ncnn_Strategy::cutArguments(const SR_Task &task, const QSt
     const QString &frameRate = source.frameRate;
     const double shift = startShift(task, frameRate);
     QStringList args = sourceRange(task, shift);
+    // ffmpeg turns the picture by its display matrix while decoding; a rotate tag alone is
+    // turned by the filters below, and by them only.
+    if (source.rotationFromTag)
+        args << "-noautorotate";
     args += FFMPEG_Strategy::inputArguments(QString::fromStdString(task.url));
+    // The picture that was described, not a cover picture ffmpeg might prefer.
+    if (source.streamIndex >= 0)
+        args << "-map" << QString("0:%1").arg(source.streamIndex);
     args += QStringList{"-qscale:v", "1", "-qmin", "1", "-qmax", "1"};
     QStringList filters;
     // The upscaler would enlarge the combs of woven fields: one frame per frame, each field
     // order as its frame says.
     if (source.interlaced)
         filters << "bwdif=mode=send_frame:parity=auto:deint=interlaced";
+    if (source.rotationFromTag) {
+        if (source.rotation == 90)
+            filters << "transpose=clock";
+        else if (source.rotation == 180)
+            filters << "hflip,vflip";
+        else if (source.rotation == 270)
+            filters << "transpose=cclock";
+    }
     filters << QString("fps=%1:start_time=%2").arg(frameRate, secondsText(shift));
     // To RGB by the source's own matrix and range; the JPEG encoder then stores it as JPEG
     // files are read (BT.601, full range). Straight from YUV, ffmpeg would keep the values
@@ -330,9 +346,10 @@ QStringList SR_ESRGAN_ncnn_Strategy::pictureArguments(const SR_Task &task,
                                                       const SR_VideoSource &source)
 {
     const QString suffix = QString::fromStdString(task.outSuffix);
-    const int num = source.pixelAspectNum;
-    const int den = source.pixelAspectDen;
-    const bool keepShape = SR_VideoOutput::keepsPixelAspect(suffix, source.size, num, den);
+    // The frames are turned as the picture is shown; so is the shape of their pixels.
+    const int num = source.shownAspectNum();
+    const int den = source.shownAspectDen();
+    const bool keepShape = SR_VideoOutput::keepsPixelAspect(suffix, source.shownSize(), num, den);
     QStringList filters;
     // Where the file cannot say that pixels are not square, they are made square.
     if (!keepShape) {
@@ -346,9 +363,10 @@ QStringList SR_ESRGAN_ncnn_Strategy::pictureArguments(const SR_Task &task,
     // The source's matrix where the file says which it is; elsewhere the one players take for
     // an untagged picture of the written size.
     const bool tagged = SR_VideoOutput::keepsColour(suffix);
-    const QString matrix = tagged ? source.decodingMatrix()
-                                  : SR_VideoSource::untaggedMatrix(SR_VideoOutput::writtenSize(
-                                        suffix, source.size, modelScale(task.modelName), num, den));
+    const QString matrix =
+        tagged ? source.decodingMatrix()
+               : SR_VideoSource::untaggedMatrix(SR_VideoOutput::writtenSize(
+                     suffix, source.shownSize(), modelScale(task.modelName), num, den));
     QString zimgMatrix = "709";
     QString tag = "bt709";
     if (matrix == "bt601") {
@@ -365,13 +383,14 @@ QStringList SR_ESRGAN_ncnn_Strategy::pictureArguments(const SR_Task &task,
             << "format=" + pixelFormat;
     QStringList args{"-vf", filters.join(','), "-pix_fmt", pixelFormat};
     if (tagged) {
-        args << "-colorspace" << tag << "-color_range"
+        args << "-colorspace" << MediaDescription::matrixOption(tag) << "-color_range"
              << "tv";
-        // Primaries and transfer pass unchanged: no values are converted for them.
+        // Primaries and transfer pass unchanged: no values are converted for them. ffmpeg
+        // prints some names otherwise than its options take them.
         if (!source.primaries.isEmpty())
-            args << "-color_primaries" << source.primaries;
+            args << "-color_primaries" << MediaDescription::primariesOption(source.primaries);
         if (!source.transfer.isEmpty())
-            args << "-color_trc" << source.transfer;
+            args << "-color_trc" << MediaDescription::transferOption(source.transfer);
     }
     return args;
 }
@@ -540,7 +559,7 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
             const QSize frame = QImageReader(inDir->filePath(first)).size();
             const QString problem =
                 SR_VideoOutput::sizeProblem(suffix, frame, modelScale(current.modelName),
-                                            m_source.pixelAspectNum, m_source.pixelAspectDen);
+                                            m_source.shownAspectNum(), m_source.shownAspectDen());
             if (!problem.isEmpty()) {
                 noteCause(problem);
                 ok = false;

@@ -313,7 +313,7 @@ QList<QRgb> TestFixtures::patchColours()
 
 bool TestFixtures::makePatchVideo(const QString &path, const QSize &size, const QString &matrix,
                                   const QString &range, const QString &pixelFormat,
-                                  const QStringList &encoding)
+                                  const QStringList &encoding, const QString &filters)
 {
     QStringList args;
     const int width = size.width() / int(patchColours().size());
@@ -327,7 +327,8 @@ bool TestFixtures::makePatchVideo(const QString &path, const QSize &size, const 
                     .arg(size.height());
     args << "-filter_complex"
          << QString("hstack=4,format=gbrp16le,zscale=matrix=%1:range=%2,format=%3")
-                .arg(matrix, range, pixelFormat);
+                    .arg(matrix, range, pixelFormat) +
+                (filters.isEmpty() ? QString() : "," + filters);
     return runFfmpeg(args + encoding + QStringList{path});
 }
 
@@ -341,15 +342,16 @@ QString TestFixtures::videoDescription(const QString &path)
         .captured(0);
 }
 
-// The first frame of a file, decoded by ffmpeg through filters, as raw bytes.
-static QByteArray decodeFirstFrame(const QString &path, const QString &filters)
+// The first frame of a file as a player shows it (turned by its rotation), decoded by ffmpeg
+// through filters that end in RGB.
+static QImage decodeFirstFrame(const QString &path, const QString &filters)
 {
     QProcess ffmpeg;
     ffmpeg.start(TestFixtures::ffmpegPath(),
                  {"-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-vf", filters,
-                  "-frames:v", "1", "-f", "rawvideo", "-"});
+                  "-frames:v", "1", "-f", "image2pipe", "-c:v", "png", "-"});
     ffmpeg.waitForFinished(-1);
-    return ffmpeg.readAllStandardOutput();
+    return QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG");
 }
 
 QSize TestFixtures::pictureSize(const QString &line)
@@ -370,18 +372,81 @@ QList<QRgb> TestFixtures::shownPatches(const QString &path)
     else if (line.contains(", bt2020nc"))
         matrix = "bt2020";
     const bool full = line.contains("(pc") || line.contains("yuvj");
-    const QByteArray rgb =
+    const QImage frame =
         decodeFirstFrame(path, QString("scale=in_color_matrix=%1:in_range=%2,format=rgb24")
                                    .arg(matrix, full ? "pc" : "tv"));
     QList<QRgb> patches;
-    if (rgb.size() != qsizetype(size.width()) * size.height() * 3)
+    if (frame.isNull())
         return patches;
+    // The patches lie side by side along the picture's longer side, which a turn makes upright.
+    const bool across = frame.width() >= frame.height();
+    const int length = across ? frame.width() : frame.height();
     for (int i = 0; i < patchColours().size(); ++i) {
-        const int x = int((i + 0.5) * size.width() / patchColours().size());
-        const qsizetype at = (qsizetype(size.height() / 2) * size.width() + x) * 3;
-        patches << qRgb(quint8(rgb[at]), quint8(rgb[at + 1]), quint8(rgb[at + 2]));
+        const int at = int((i + 0.5) * length / patchColours().size());
+        patches << (across ? frame.pixel(at, frame.height() / 2)
+                           : frame.pixel(frame.width() / 2, at));
     }
     return patches;
+}
+
+bool TestFixtures::turnVideo(const QString &path, int degrees)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = file.readAll();
+    const qsizetype header = data.indexOf("tkhd");
+    if (header < 4)
+        return false;
+    // Version, flags, times, track, reserved, duration, reserved, layer, group, volume and
+    // reserved come before the 3 x 3 matrix of 16.16 and 2.30 numbers.
+    const bool longTimes = data.at(header + 4) == 1;
+    const qsizetype matrix = header + 4 + 4 + (longTimes ? 16 : 8) + 8 + (longTimes ? 8 : 4) + 16;
+    const qint32 one = 0x10000;
+    qint32 values[9] = {one, 0, 0, 0, one, 0, 0, 0, 0x40000000};
+    if (degrees == 90) {
+        values[0] = values[4] = 0;
+        values[1] = one;
+        values[3] = -one;
+    } else if (degrees == 180) {
+        values[0] = values[4] = -one;
+    } else if (degrees == 270) {
+        values[0] = values[4] = 0;
+        values[1] = -one;
+        values[3] = one;
+    }
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    for (const qint32 value : values)
+        stream << value;
+    if (matrix + bytes.size() > data.size())
+        return false;
+    data.replace(matrix, bytes.size(), bytes);
+    return file.seek(0) && file.write(data) == data.size();
+}
+
+double TestFixtures::shownAspect(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(ffmpegPath(), {"-hide_banner", "-nostdin", "-i", path});
+    ffmpeg.waitForFinished(-1);
+    const QString text = QString::fromUtf8(ffmpeg.readAllStandardError());
+    const QRegularExpressionMatch stream =
+        QRegularExpression("Stream #[^\\n]*Video:([^\\n]*)((?:\\n {4}[^\\n]*)*)").match(text);
+    const QSize size = pictureSize(stream.captured(1));
+    if (!stream.hasMatch() || size.isEmpty())
+        return 0;
+    // The container's shape is printed after the stream's.
+    double pixel = 1;
+    for (auto it = QRegularExpression("SAR (\\d+):(\\d+)").globalMatch(stream.captured(1));
+         it.hasNext();) {
+        const QRegularExpressionMatch sar = it.next();
+        pixel = sar.captured(1).toDouble() / sar.captured(2).toDouble();
+    }
+    const double aspect = size.width() * pixel / size.height();
+    const QRegularExpressionMatch turn =
+        QRegularExpression("rotation of -?(90|270)\\.").match(stream.captured(2));
+    return turn.hasMatch() ? 1.0 / aspect : aspect;
 }
 
 int TestFixtures::largestDifference(const QList<QRgb> &a, const QList<QRgb> &b)

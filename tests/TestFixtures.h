@@ -63,15 +63,22 @@ public:
     // Four flat patches side by side, as a player shows them: red, green, blue and grey.
     static QList<QRgb> patchColours();
     // A 0.3 s video of those patches at 10 fps, converted to YUV by zscale with matrix and
-    // range (zimg's names, "709", "full"), in pixelFormat, then encoded with encoding (codec
-    // and tags). False when ffmpeg failed.
+    // range (zimg's names, "709", "full"), in pixelFormat, then through filters when given
+    // (setsar, setparams, ...), then encoded with encoding (codec and tags). False when ffmpeg
+    // failed.
     static bool makePatchVideo(const QString &path, const QSize &size, const QString &matrix,
                                const QString &range, const QString &pixelFormat,
-                               const QStringList &encoding);
-    // The patches in the first frame as a player shows them: decoded by the file's own matrix
-    // and range; untagged, BT.709 from 1280 columns or 720 lines up and BT.601 below, limited
-    // range. Empty when nothing decoded.
+                               const QStringList &encoding, const QString &filters = {});
+    // The patches in the first frame as a player shows them: turned by the file's rotation,
+    // decoded by its own matrix and range; untagged, BT.709 from 1280 columns or 720 lines up
+    // and BT.601 below, limited range. Empty when nothing decoded.
     static QList<QRgb> shownPatches(const QString &path);
+    // Writes a display rotation of degrees clockwise (90, 180 or 270) into the header of the
+    // first track of an MP4 or MOV file, as phones do. False when the file has no such header.
+    static bool turnVideo(const QString &path, int degrees);
+    // The width over the height of a video's picture as a player shows it: its size, its pixel
+    // shape (the container's where it states one) and its rotation. 0 when nothing is read.
+    static double shownAspect(const QString &path);
     // The largest difference of one channel between two lists of colours; 255 when their
     // lengths differ.
     static int largestDifference(const QList<QRgb> &a, const QList<QRgb> &b);

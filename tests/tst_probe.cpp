@@ -86,6 +86,9 @@ void TestProbe::initTestCase()
     QVERIFY(TestFixtures::runFfmpeg(
         tone + QStringList{"-i", cover, "-map", "0:a", "-map", "1:v", "-c:a", "aac", "-c:v",
                            "mjpeg", "-disposition:v", "attached_pic", m_files["cover.m4a"]}));
+    // A phone clip held upright: its description goes on with metadata and side data lines.
+    m_files["upright.mov"] = TestFixtures::makeVideo(d, "upright.mov", 1.0);
+    QVERIFY(TestFixtures::turnVideo(m_files["upright.mov"], 90));
     m_files["picture.png"] = TestFixtures::makeImage(d, "picture.png", 320, 90);
     // 184 MB of pixels: beyond what Qt's reader takes whole.
     m_files["large.png"] = TestFixtures::makeImage(d, "large.png", 12800, 3600);
@@ -292,6 +295,7 @@ void TestProbe::srProbeTakesWhatItIs_data()
     QTest::newRow("mp3 with a cover picture") << "cover.mp3" << -1;
     QTest::newRow("m4a with a cover picture") << "cover.m4a" << -1;
     QTest::newRow("one-frame video") << "one.frame.mp4" << 0;
+    QTest::newRow("phone clip held upright") << "upright.mov" << 0;
 }
 
 void TestProbe::srProbeTakesWhatItIs()
