@@ -7,8 +7,6 @@
 
 #include <QtGlobal>
 
-#include <cmath>
-
 namespace {
 constexpr int stemRate = 44100;
 
@@ -33,21 +31,32 @@ QStringList qualityFor(const QString &encoder)
         return {"-q:v", "8"};
     return {"-q:v", "2"}; // MPEG-1/2/4 and their kin
 }
+
+// The encoder that upscaled videos of this extension get, at its quality setting.
+QStringList encoderArguments(const QString &extension)
+{
+    const QStringList args = SR_VideoOutput::videoArguments(extension);
+    const int codec = args.indexOf("-c:v");
+    return args + qualityFor(codec >= 0 ? args.value(codec + 1) : QString());
+}
+
+bool keepsPicture(const AVS_Task &job)
+{
+    return job.mediaType == TaskMediaType::Video && OutputFormat::keepsPicture(job.outSuffix);
+}
 } // namespace
 
 StemPicture::Plan StemPicture::plan(const AVS_Task &job, const std::function<bool()> &stop)
 {
-    if (job.mediaType != TaskMediaType::Video || !OutputFormat::keepsPicture(job.outSuffix))
-        return {};
-    if (job.inTimeMs <= 0)
-        return {Way::FromFileStart};
+    if (!keepsPicture(job) || job.inTimeMs <= 0)
+        return plan(job, PictureSeek::Seek{0, 0});
     const QString source = QString::fromStdString(job.getUrl());
     return plan(job, PictureSeek::seekPoint(source, job.inTimeMs / 1000.0, stop));
 }
 
 StemPicture::Plan StemPicture::plan(const AVS_Task &job, const PictureSeek::Seek &seek)
 {
-    if (job.mediaType != TaskMediaType::Video || !OutputFormat::keepsPicture(job.outSuffix))
+    if (!keepsPicture(job))
         return {};
     if (job.inTimeMs <= 0)
         return {Way::FromFileStart};
@@ -62,13 +71,6 @@ StemPicture::Plan StemPicture::plan(const AVS_Task &job, const PictureSeek::Seek
     if (start - seek.picture > (hidden ? hiddenLead : shownLead))
         copy.way = Way::Encode;
     return copy;
-}
-
-QStringList StemPicture::encoderArguments(const QString &extension)
-{
-    QStringList args = SR_VideoOutput::videoArguments(extension);
-    const int codec = args.indexOf("-c:v");
-    return args + qualityFor(codec >= 0 ? args.value(codec + 1) : QString());
 }
 
 QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const QString &wav,

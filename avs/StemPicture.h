@@ -44,6 +44,4 @@ public:
     // plan to target.
     static QStringList arguments(const AVS_Task &job, const Plan &plan, const QString &wav,
                                  const QString &target);
-    // The options that encode the picture for an output of this extension.
-    static QStringList encoderArguments(const QString &extension);
 };
