@@ -589,19 +589,19 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
         runner = ownRunner.get();
     }
     runner->runProcess(StemPicture::arguments(job, picture, temp.fileName(), target), 2);
-    if (!runner->success && !runner->canceled && !runner->noSpace &&
-        picture.way == StemPicture::Way::Encode) {
-        // An encoder that refuses the source (a rate MPEG does not know, a size it does not
-        // take): the copy from the keyframe, for this stem and the next.
-        qDebug() << "画面编码失败, 复制画面";
+    while (!runner->success && !runner->canceled && !runner->noSpace &&
+           StemPicture::fallBack(picture)) {
+        qDebug() << "画面重试" << int(picture.way) << picture.encoded;
         QFile::remove(target);
-        picture.way = StemPicture::Way::Copy;
         runner->runProcess(StemPicture::arguments(job, picture, temp.fileName(), target), 2);
     }
     if (runner->success) {
         const std::string finalPath = output.place(target, job.getName(), suffix, job.outSuffix);
         if (!finalPath.empty()) {
             task.addOutFile(finalPath);
+            // The task's later stems take this encoded picture as it is.
+            if (picture.way == StemPicture::Way::Encode)
+                picture.encoded = QString::fromStdString(finalPath);
             return true;
         }
         QFile::remove(target);

@@ -32,12 +32,17 @@ QStringList qualityFor(const QString &encoder)
     return {"-q:v", "2"}; // MPEG-1/2/4 and their kin
 }
 
-// The encoder that upscaled videos of this extension get, at its quality setting.
-QStringList encoderArguments(const QString &extension)
+// The encoder that upscaled videos of this extension get, at its quality setting, and the
+// muxer where ffmpeg's guess is a poor one; with copy, only the muxer.
+QStringList encoderArguments(const QString &extension, bool copy)
 {
-    const QStringList args = SR_VideoOutput::videoArguments(extension);
+    QStringList args = SR_VideoOutput::videoArguments(extension);
     const int codec = args.indexOf("-c:v");
-    return args + qualityFor(codec >= 0 ? args.value(codec + 1) : QString());
+    const QString encoder = codec >= 0 ? args.value(codec + 1) : QString();
+    if (codec >= 0)
+        args.remove(codec, 2);
+    return copy ? QStringList{"-c:v", "copy"} + args
+                : QStringList{"-c:v", encoder} + args + qualityFor(encoder);
 }
 
 bool keepsPicture(const AVS_Task &job)
@@ -119,16 +124,34 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
         break;
     }
     }
-    args << picture << "-i" << QString::fromStdString(job.getUrl()) << "-map"
+    // A picture encoded for an earlier stem is taken from that stem's file, where it starts
+    // with the range as the sound does.
+    const bool encode = plan.way == Way::Encode && plan.encoded.isEmpty();
+    if (plan.way == Way::Encode && !encode)
+        args << "-i" << plan.encoded;
+    else
+        args << picture << "-i" << QString::fromStdString(job.getUrl());
+    args << "-map"
          << "0:a:0"
          << "-map"
          << "1:v:0";
     if (plan.way == Way::Encode)
-        args << encoderArguments(QString::fromStdString(job.outSuffix));
+        args << encoderArguments(QString::fromStdString(job.outSuffix), !encode);
     else
         args << "-c:v"
              << "copy";
     args << "-pix_fmt"
          << "yuv420p" << tail << target;
     return args;
+}
+
+bool StemPicture::fallBack(Plan &plan)
+{
+    if (plan.way != Way::Encode)
+        return false;
+    if (!plan.encoded.isEmpty())
+        plan.encoded.clear();
+    else
+        plan.way = Way::Copy;
+    return true;
 }

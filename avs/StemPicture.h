@@ -33,6 +33,7 @@ public:
         double from = 0;   // the input seek of the copy, in file time
         double origin = 0; // the file time at a copy's start: the range's start, or the
                            // keyframe where the sound cannot start after the picture
+        QString encoded;   // a stem's file whose picture is the encoded range, once written
     };
 
     // The plan for the stems of a task: finds the keyframe before the range's start where the
@@ -44,4 +45,8 @@ public:
     // plan to target.
     static QStringList arguments(const AVS_Task &job, const Plan &plan, const QString &wav,
                                  const QString &target);
+    // After ffmpeg failed with the arguments of plan: the plan to try next, false when there is
+    // none. An encoded picture is encoded again when its stem's file cannot be read, and copied
+    // when the encoder refuses it (a rate MPEG does not know, an odd size in 4:2:0).
+    static bool fallBack(Plan &plan);
 };

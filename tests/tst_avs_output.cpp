@@ -660,6 +660,56 @@ private slots:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
+    // A task's stems share the encoded picture: the later stem copies it from the first one's
+    // file, and both stay in step.
+    void stemsShareTheEncodedPicture()
+    {
+        const QString source = TestFixtures::makeSecondsVideo(
+            m_dir.path(), "shared.mkv",
+            {"-c:v", "libx264", "-sc_threshold", "0", "-g", "1000", "-c:a", "aac"}, 4.0);
+        QVERIFY(!source.isEmpty());
+        // ffmpeg itself, behind a script that logs its arguments.
+        const QString log = m_dir.filePath("shared-calls.txt");
+        const QString logging =
+            TestFixtures::makeScript(m_dir.path(), "logging-ffmpeg",
+                                     QString("printf '%s\\n' \"$@\" -- >>'%1'\nexec '%2' \"$@\"")
+                                         .arg(log, TestFixtures::ffmpegPath()));
+        qputenv("MIRAVO_FFMPEG", logging.toUtf8());
+        const QString model =
+            TestFixtures::makeOnnxModel(m_dir.path(), "identity256.onnx", "identity", 256, 256);
+        AVS_QTLoaderFile loader;
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        QVERIFY(engine.loadOxxnModel_Instrumental(model.toStdString()));
+        QVERIFY(engine.loadOxxnModel_Vocals(model.toStdString()));
+        AVS_Task task = makeTask(TaskMediaType::Video, "mkv", 2300, 3900);
+        task.setUrl(source.toStdString());
+        task.modelTypes = {Instrumental, Vocals};
+        task.set_stateWaiting();
+        engine.processTask(task);
+        qunsetenv("MIRAVO_FFMPEG");
+
+        QCOMPARE(task.getState(), int(TaskState::Finished));
+        const std::vector<std::string> outputs = task.getOutFiles();
+        QCOMPARE(outputs.size(), size_t(2));
+        for (const std::string &output : outputs) {
+            const QString problem =
+                rangeProblem(QString::fromStdString(output), 2300, 3900, StemPicture::shownLead);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList writes; // the calls that write a stem, one line each
+        for (const QString &call : QString::fromUtf8(file.readAll()).split("--\n")) {
+            if (call.contains(".wav\n"))
+                writes << call.simplified();
+        }
+        QCOMPARE(writes.size(), 2);
+        QVERIFY2(writes[0].contains("-c:v libx264"), qPrintable(writes[0]));
+        QVERIFY2(writes[1].contains(QString("-i %1 ").arg(QString::fromStdString(outputs[0]))) &&
+                     writes[1].contains("-c:v copy"),
+                 qPrintable(writes[1]));
+    }
+
     // ffmpeg's packet listing: times at the listing's offset, the decoding time where a packet
     // has no presentation time (AVI), keyframes by their flags.
     void keyframeListing()
