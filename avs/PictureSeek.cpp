@@ -31,12 +31,12 @@ double landing(const QString &path, double from, const std::function<bool()> &st
 }
 } // namespace
 
-PictureSeek::Seek PictureSeek::seekPoint(const QString &path, double seconds,
+PictureSeek::Seek PictureSeek::seekPoint(const QString &path, double seconds, double near,
                                          const std::function<bool()> &stop)
 {
     const double direct = landing(path, seconds, stop);
     const bool before = direct >= 0 && direct <= seconds + tolerance;
-    if (before && direct >= seconds - tolerance)
+    if (before && direct >= seconds - std::max(near, tolerance))
         return {seconds, direct};
     for (double window = firstWindowSeconds;; window *= 2) {
         if (stop && stop())

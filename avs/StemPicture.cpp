@@ -56,7 +56,9 @@ StemPicture::Plan StemPicture::plan(const AVS_Task &job, const std::function<boo
     if (!keepsPicture(job) || job.inTimeMs <= 0)
         return plan(job, PictureSeek::Seek{0, 0});
     const QString source = QString::fromStdString(job.getUrl());
-    return plan(job, PictureSeek::seekPoint(source, job.inTimeMs / 1000.0, stop));
+    // A seek that lands close enough before the start is taken as it is: only a search for a
+    // later keyframe can save the encoding.
+    return plan(job, PictureSeek::seekPoint(source, job.inTimeMs / 1000.0, shownLead, stop));
 }
 
 StemPicture::Plan StemPicture::plan(const AVS_Task &job, const PictureSeek::Seek &seek)
@@ -67,7 +69,8 @@ StemPicture::Plan StemPicture::plan(const AVS_Task &job, const PictureSeek::Seek
         return {Way::FromFileStart};
     const double start = job.inTimeMs / 1000.0;
     Plan copy{Way::Copy, seek.from, start};
-    // No picture found before the start: the copy from the start gives what there is.
+    // No picture found before the range's start (it starts later, or nothing was found): the
+    // copy from the range's start takes what there is.
     if (seek.picture < 0 || seek.picture > start - PictureSeek::tolerance)
         return copy;
     if (!OutputFormat::holdsLateSound(job.outSuffix))

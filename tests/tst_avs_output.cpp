@@ -622,7 +622,8 @@ private slots:
             QStringList containers;
         };
         const QList<Layout> layouts{
-            {"close", 12, 2800, 3700, containers.keys()},
+            // MKV, MP4 and TS with close keyframes: pictureFromTheKeyframeBefore.
+            {"close", 12, 2800, 3700, {"avi", "mpg", "ogv"}},
             // MKV and Ogg seek by an index as AVI does, and MP4 hides the early picture.
             {"far", 75, 1600, 3600, {"avi", "ts", "mpg"}},
             {"first only", 1000, 2300, 3900, {"mkv", "mp4", "ts", "mpg"}}};
