@@ -66,9 +66,9 @@ StemPicture::Plan StemPicture::plan(const AVS_Task &job, const PictureSeek::Seek
     if (!keepsPicture(job))
         return {};
     if (job.inTimeMs <= 0)
-        return {Way::FromFileStart};
+        return {Way::FromFileStart, 0, 0, {}};
     const double start = job.inTimeMs / 1000.0;
-    Plan copy{Way::Copy, seek.from, start};
+    Plan copy{Way::Copy, seek.from, start, {}};
     // No picture found before the range's start (it starts later, or nothing was found): the
     // copy from the range's start takes what there is.
     if (seek.picture < 0 || seek.picture > start - PictureSeek::tolerance)
@@ -84,7 +84,7 @@ StemPicture::Plan StemPicture::plan(const AVS_Task &job, const PictureSeek::Seek
 QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const QString &wav,
                                    const QString &target)
 {
-    QStringList args{"-i", wav};
+    QStringList args = FFMPEG_Strategy::inputArguments(wav);
     if (plan.way == Way::None)
         return args << target;
 
@@ -131,9 +131,9 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
     // with the range as the sound does.
     const bool encode = plan.way == Way::Encode && plan.encoded.isEmpty();
     if (plan.way == Way::Encode && !encode)
-        args << "-i" << plan.encoded;
+        args << FFMPEG_Strategy::inputArguments(plan.encoded);
     else
-        args << picture << "-i" << QString::fromStdString(job.getUrl());
+        args << picture << FFMPEG_Strategy::inputArguments(QString::fromStdString(job.getUrl()));
     args << "-map"
          << "0:a:0"
          << "-map"

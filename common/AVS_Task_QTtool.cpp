@@ -5,6 +5,7 @@
 #include "FileRevealer.h"
 #include "Globals.h"
 #include "OutputFormat.h"
+#include "PictureReader.h"
 #include "SRTQTime.h"
 #include "SR_Task.h"
 #include "TaskFiles.h"
@@ -162,22 +163,17 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
 
     // A large photo is read at a reduced size only: its full pixels would take hundreds of
     // megabytes on the GUI thread, and Qt's reader refuses pictures over 128 MB outright.
-    QImageReader reader(path);
-    const QSize stored = reader.size();
+    const QSize stored = QImageReader(path).size();
     const bool large =
         stored.isValid() && qint64(stored.width()) * stored.height() > largeImagePixels;
-    if (large)
-        reader.setScaledSize(stored.scaled(640, 360, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    // Upright and in its own colours, as the result will be.
+    const QImage image = PictureReader::read(
+        path, true, large ? stored.scaled(640, 360, Qt::KeepAspectRatio) : QSize());
     if (!image.isNull()) {
         qDebug() << "File is an image";
-        size = image.size();
-        if (large) {
-            const bool turned = reader.autoTransform() &&
-                                (reader.transformation() & QImageIOHandler::TransformationRotate90);
-            size = turned ? stored.transposed() : stored;
-        }
-        thumbnail = image.scaled(160, 90, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        size = large ? PictureReader::shownSize(path) : image.size();
+        thumbnail = PictureReader::forScreen(image).scaled(160, 90, Qt::KeepAspectRatio,
+                                                           Qt::SmoothTransformation);
     } else {
         qDebug() << "File is not an image";
         FFMPEG_Strategy runner;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -60,6 +61,24 @@ FFMPEG_Strategy::FFMPEG_Strategy(QObject *parent)
 QStringList FFMPEG_Strategy::fileStartOffset(const QString &seconds)
 {
     return {"-itsoffset", seconds};
+}
+
+QStringList FFMPEG_Strategy::inputArguments(const QString &path)
+{
+    // The suffixes ffmpeg 5.1's image2 reader claims (its table of picture suffixes).
+    static const QStringList image2Suffixes{
+        "jpeg",     "jpg",      "jps",      "mpo",   "ljpg",   "jls", "png",  "pns",   "mng", "ppm",
+        "pnm",      "pgm",      "pgmyuv",   "pbm",   "pam",    "pfm", "phm",  "cri",   "pix", "dds",
+        "mpg1-img", "mpg2-img", "mpg4-img", "y",     "raw",    "bmp", "tga",  "tiff",  "tif", "dng",
+        "sgi",      "ptx",      "pcd",      "pcx",   "pic",    "pct", "pict", "sun",   "ras", "rs",
+        "im1",      "im8",      "im24",     "im32",  "sunras", "svg", "svgz", "j2c",   "jp2", "jpc",
+        "j2k",      "dpx",      "exr",      "yuv10", "webp",   "xbm", "xpm",  "xface", "xwd", "img",
+        "ximg",     "timg",     "vbn",      "jxl",   "qoi"};
+    // The pattern is the whole path: a "%" in a folder's name counts too.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (path.contains('%') && image2Suffixes.contains(suffix))
+        return {"-f", "image2", "-pattern_type", "none", "-i", path};
+    return {"-i", path};
 }
 
 QString FFMPEG_Strategy::defaultFfmpegPath()
@@ -170,9 +189,11 @@ bool FFMPEG_Strategy::loadFile_sync(QString path)
     QProcess probe;
     ChildProcess::dieWithParent(probe);
     probe.setProcessChannelMode(QProcess::SeparateChannels);
-    probe.start(ffmpegPath,
-                {"-i", path, "-vf", "select='eq(n,1)',scale=w=160:h=90", "-vframes", "1", "-f",
-                 "image2pipe", "-pix_fmt", "rgb24", "-vcodec", "rawvideo", "-"});
+    // The second frame, squeezed to 160 x 90, as raw RGB on standard output.
+    QStringList args = inputArguments(path);
+    args += {"-vf", "select='eq(n,1)',scale=w=160:h=90", "-vframes", "1"};
+    args += {"-f", "image2pipe", "-pix_fmt", "rgb24", "-vcodec", "rawvideo", "-"};
+    probe.start(ffmpegPath, args);
     if (!probe.waitForStarted(-1))
         return false;
     probe.closeWriteChannel();
@@ -258,7 +279,8 @@ QImage FFMPEG_Strategy::decodePicture(const QString &path, const QSize &maxSize,
             .arg(maxSize.width())
             .arg(maxSize.height());
     // Uncompressed PNG: quick to write and read, and it keeps alpha and 16-bit depth.
-    QStringList args{"-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-vf", fit};
+    QStringList args = QStringList{"-nostdin", "-v", "error"} + inputArguments(path);
+    args += {"-frames:v", "1", "-vf", fit};
     args += {"-f", "image2pipe", "-c:v", "png", "-compression_level", "0", "-"};
     QProcess decoder;
     ChildProcess::dieWithParent(decoder);

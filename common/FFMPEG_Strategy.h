@@ -64,6 +64,13 @@ public:
     // takes the offset off again (a filter, an output offset or an output seek).
     static QStringList fileStartOffset(const QString &seconds);
 
+    // The arguments that hand ffmpeg the file at path as one input ("-i", path), read as that
+    // one file. Its image2 reader takes a path with "%" for a numbered sequence (a lone
+    // "shot%d.tga" is not found; beside it, "shot1.tga" is read instead): such a path, with a
+    // suffix image2 reads, gets image2 with its pattern off. Any other reader takes "%" as it
+    // stands, and ffmpeg refuses an option the reader it picks does not use.
+    static QStringList inputArguments(const QString &path);
+
     // MIRAVO_FFMPEG when set, else <application folder>/../Resources/ffmpeg.
     static QString defaultFfmpegPath();
 

@@ -5,6 +5,7 @@
 #include "FFMPEG_Strategy.h"
 #include "Globals.h"
 #include "OperationCanceledException.h"
+#include "PictureReader.h"
 #include "SR_Task.h"
 #include "SR_VideoOutput.h"
 #include "TaskFiles.h"
@@ -25,10 +26,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -118,35 +117,6 @@ QString lastMessage(const QByteArray &errors)
     return {};
 }
 } // namespace
-
-QImage SR_ESRGAN_ncnn_Strategy::readPicture(const QString &path, bool applyOrientation,
-                                            const QSize &scaledTo)
-{
-    // The limit is one value for the whole process, and the model test reads on the GUI thread
-    // while a worker reads: the raise, the read and the restore happen under one lock, so no
-    // reader restores a value another one raised, nor reads under a limit lowered meanwhile.
-    static std::mutex limitLock;
-    QImageReader reader(path);
-    reader.setAutoTransform(applyOrientation);
-    if (scaledTo.isValid())
-        reader.setScaledSize(scaledTo);
-    const QSize size = reader.size();
-    const std::lock_guard<std::mutex> hold(limitLock);
-    const int previous = QImageReader::allocationLimit();
-    bool raised = false;
-    if (previous > 0 && size.isValid()) {
-        // 8 bytes a pixel covers the widest format the reader picks (16-bit RGBA).
-        const qint64 neededMb = qint64(size.width()) * size.height() * 8 / (1024 * 1024) + 1;
-        if (neededMb > previous) {
-            QImageReader::setAllocationLimit(int(std::min<qint64>(neededMb, INT_MAX)));
-            raised = true;
-        }
-    }
-    QImage picture = reader.read();
-    if (raised)
-        QImageReader::setAllocationLimit(previous);
-    return picture;
-}
 
 QString SR_ESRGAN_ncnn_Strategy::upscalerProblem() const
 {
@@ -267,7 +237,7 @@ QStringList SR_ESRGAN_ncnn_Strategy::cutArguments(const SR_Task &task, const QSt
     const QString &frameRate = source.frameRate;
     const double shift = startShift(task, frameRate);
     QStringList args = sourceRange(task, shift);
-    args += QStringList{"-i", QString::fromStdString(task.url)};
+    args += FFMPEG_Strategy::inputArguments(QString::fromStdString(task.url));
     args += QStringList{"-qscale:v", "1", "-qmin", "1", "-qmax", "1"};
     QStringList filters;
     // The upscaler would enlarge the combs of woven fields: one frame per frame, each field
@@ -336,7 +306,8 @@ QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
     if (shift > 0)
         args << FFMPEG_Strategy::fileStartOffset(secondsText(shift));
     args << "-framerate" << frameRate << "-i" << framesPath + "/frame%08d.jpg";
-    args << sourceRange(task, shift) << "-i" << QString::fromStdString(task.url);
+    args << sourceRange(task, shift)
+         << FFMPEG_Strategy::inputArguments(QString::fromStdString(task.url));
     const QString suffix = QString::fromStdString(task.outSuffix);
     args += QStringList{"-map", "0:v:0", "-map", "1:a:0?"};
     args += QStringList{"-c:a",
@@ -526,17 +497,19 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
         const QString copy = inDir->filePath(pictureCopyName);
         // The upscaler ignores EXIF orientation: it is applied here. An animated GIF or a
         // multi-page TIFF gives its first picture.
-        QImage picture = readPicture(input, true);
+        QImage picture = PictureReader::read(input, true);
         bool copied = false;
         if (picture.isNull()) {
             // A picture the image loader does not read (an RLE or bottom-left TGA, PCX, ...):
             // ffmpeg writes the copy. Mode 0: a picture's progress is the upscaling alone.
             throwIfStopped();
-            ffmpeg->runProcess({"-i", input, "-frames:v", "1", "-update", "1", copy}, 0);
+            ffmpeg->runProcess(FFMPEG_Strategy::inputArguments(input) +
+                                   QStringList{"-frames:v", "1", "-update", "1", copy},
+                               0);
             throwIfStopped();
             copied = ffmpeg->success;
             if (copied)
-                picture = readPicture(copy, false);
+                picture = PictureReader::read(copy, false);
         }
         m_colorSpace = picture.colorSpace();
         if (picture.isNull() || (!copied && !picture.save(copy, "PNG"))) {
@@ -641,13 +614,13 @@ bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
             m_colorSpace.isValid() && m_colorSpace != QColorSpace(QColorSpace::SRgb);
         // One picture in memory at a time: it is checked and, for JPEG, written from there.
         if (current.outSuffix == "png" && !tagged) {
-            if (m_sourceVaried && isPlain(readPicture(enlarged, false))) {
+            if (m_sourceVaried && isPlain(PictureReader::read(enlarged, false))) {
                 noteCause(blankText());
                 return false;
             }
             return wroteResult(OutputFolder::moveFile(enlarged, m_finalPath));
         }
-        QImage picture = readPicture(enlarged, false);
+        QImage picture = PictureReader::read(enlarged, false);
         if (picture.isNull()) {
             noteCause(tr("放大结果无法读取"));
             return false;
@@ -713,7 +686,9 @@ void SR_ESRGAN_ncnn_Strategy::probeSource(const SR_Task &current)
     m_source = {};
     QProcess probe;
     ChildProcess::dieWithParent(probe);
-    probe.start(ffmpeg->ffmpegPath, {"-hide_banner", "-i", QString::fromStdString(current.url)});
+    probe.start(ffmpeg->ffmpegPath,
+                QStringList{"-hide_banner"} +
+                    FFMPEG_Strategy::inputArguments(QString::fromStdString(current.url)));
     if (probe.waitForStarted(-1)) {
         probe.closeWriteChannel();
         while (probe.state() != QProcess::NotRunning) {
@@ -741,11 +716,11 @@ bool SR_ESRGAN_ncnn_Strategy::resultIsBlank() const
     const qsizetype samples = std::min<qsizetype>(frames.size(), 8);
     for (qsizetype i = 0; i < samples; ++i) {
         const QString name = frames.at(i * frames.size() / samples);
-        const QImage source = readPicture(inDir->filePath(name), false);
+        const QImage source = PictureReader::read(inDir->filePath(name), false);
         if (source.isNull() || isPlain(source, variedSpan))
             continue;
         const QString enlarged = outDir->filePath(fileStem(name) + ".jpg");
-        return isPlain(readPicture(enlarged, false, source.size()));
+        return isPlain(PictureReader::read(enlarged, false, source.size()));
     }
     return false;
 }
@@ -852,7 +827,7 @@ bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString
         problem = exitProblem(child, child.readAllStandardError());
         return refuse(problem.isEmpty() ? tr("放大程序没有输出结果") : problem);
     }
-    const QImage result = readPicture(resultPath, false);
+    const QImage result = PictureReader::read(resultPath, false);
     if (result.isNull())
         return refuse(tr("放大结果无法读取"));
     if (isPlain(result))

@@ -2,6 +2,7 @@
 
 #include "TaskBasis.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
@@ -466,6 +467,61 @@ QString TestFixtures::patchText(const QList<QRgb> &patches)
     return texts.join(' ');
 }
 
+QString TestFixtures::makeFlat(const QString &path, QRgb colour, double seconds)
+{
+    const QString hex = QString::number(colour & 0xFFFFFF, 16).rightJustified(6, '0');
+    QStringList args;
+    if (seconds <= 0) {
+        // -update: the picture writer takes the name as it stands, "%" and all.
+        args = {"-f",        "lavfi", "-i",      "color=c=0x" + hex + ":size=32x32",
+                "-frames:v", "1",     "-update", "1"};
+    } else {
+        const QString length = QString::number(seconds);
+        args = {"-f",       "lavfi",
+                "-i",       "color=c=0x" + hex + ":size=64x48:rate=10:duration=" + length,
+                "-f",       "lavfi",
+                "-i",       "sine=duration=" + length,
+                "-pix_fmt", "yuv420p"};
+    }
+    return runFfmpeg(args << path) ? path : QString();
+}
+
+QList<TestFixtures::PercentName> TestFixtures::percentNames()
+{
+    return {
+        {"tga alone", "shot%d.tga", "", 0},
+        {"tga beside shot1.tga", "shot%d.tga", "shot1.tga", 0},
+        {"pcx beside scan001.pcx", "scan%03d.pcx", "scan001.pcx", 0},
+        {"folder named day%d", "day%d/shot.tga", "day1/shot.tga", 0},
+        // A reader image2 would lose to: ffmpeg refuses an option its reader does not use.
+        {"sgi, 50%", "scan 50%.sgi", "", 0},
+        {"mp4 beside clip1.mp4", "clip%d.mp4", "clip1.mp4", 1},
+    };
+}
+
+QString TestFixtures::makePercentNamed(const QString &dir, const PercentName &name)
+{
+    const QString path = QDir(dir).filePath(name.fileName);
+    const QString other = name.neighbour.isEmpty() ? QString() : QDir(dir).filePath(name.neighbour);
+    for (const QString &file : {path, other}) {
+        if (!file.isEmpty() && !QDir().mkpath(QFileInfo(file).path()))
+            return {};
+    }
+    if (!other.isEmpty() && makeFlat(other, qRgb(30, 30, 220), name.seconds).isEmpty())
+        return {};
+    return makeFlat(path, percentRed(), name.seconds);
+}
+
+QImage TestFixtures::firstPicture(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(ffmpegPath(), {"-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-f",
+                                "image2pipe", "-c:v", "png", "-"});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return {};
+    return QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG");
+}
+
 QString TestFixtures::makeImage(const QString &dir, const QString &fileName, int width, int height)
 {
     const QString path = QDir(dir).filePath(fileName);
@@ -478,7 +534,7 @@ QString TestFixtures::makeImage(const QString &dir, const QString &fileName, int
 
 QStringList TestFixtures::pictureKinds()
 {
-    QStringList kinds{"tga rle", "tga bottom-left", "pcx"};
+    QStringList kinds{"tga rle", "tga bottom-left", "pcx", "jpeg cmyk", "png 16-bit"};
     for (const QByteArray &format : QImageReader::supportedImageFormats())
         kinds << QString::fromLatin1(format);
     return kinds;
@@ -501,6 +557,11 @@ QString TestFixtures::makePicture(const QString &dir, const QString &kind)
     bool ok = false;
     if (kind == "tga rle" || kind == "pcx" || kind == "gif") {
         ok = runFfmpeg({"-i", png, "-frames:v", "1", path});
+    } else if (kind == "jpeg cmyk") {
+        ok = runTool("convert",
+                     {png, "-profile", srgbProfilePath(), "-profile", cmykProfilePath(), path});
+    } else if (kind == "png 16-bit") {
+        ok = runFfmpeg({"-i", png, "-frames:v", "1", "-pix_fmt", "rgb48be", path});
     } else if (kind == "tga") {
         // The one TGA layout the loader reads: uncompressed, rows from the top.
         ok = runFfmpeg({"-i", png, "-frames:v", "1", "-rle", "0", path});
@@ -563,6 +624,89 @@ QImage TestFixtures::shownPicture(const QString &path)
     if (picture.colorSpace().isValid())
         picture.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     return picture;
+}
+
+bool TestFixtures::tagOrientation(const QString &path, int orientation)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray jpeg = file.readAll();
+    file.close();
+    if (!jpeg.startsWith("\xFF\xD8"))
+        return false;
+    QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08", 14);
+    exif += QByteArray("\0\x01\x01\x12\0\x03\0\0\0\x01", 10);
+    exif += char(orientation >> 8);
+    exif += char(orientation & 0xFF);
+    exif += QByteArray(6, '\0'); // value padding, then no next IFD
+    QByteArray segment("\xFF\xE1");
+    segment += char((exif.size() + 2) >> 8);
+    segment += char((exif.size() + 2) & 0xFF);
+    segment += exif;
+    jpeg.insert(2, segment);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(jpeg) == jpeg.size();
+}
+
+QList<QRgb> TestFixtures::photoColours()
+{
+    return {qRgb(200, 60, 49), qRgb(50, 150, 80)};
+}
+
+QString TestFixtures::cmykProfilePath()
+{
+    return QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc");
+}
+
+QString TestFixtures::srgbProfilePath()
+{
+    return QStringLiteral("/usr/share/color/icc/ghostscript/srgb.icc");
+}
+
+QString TestFixtures::makePhoto(const QString &dir, const QString &fileName, const QString &colour,
+                                int orientation)
+{
+    // Quarters of 32x16 cover whole chroma blocks, so the colours stay flat in the JPEG.
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(photoColours()[1]);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            picture.setPixel(x, y, photoColours()[0]);
+    picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    const QString path = QDir(dir).filePath(fileName);
+    bool ok = false;
+    if (colour.startsWith("cmyk")) {
+        const QString png = path + ".source.png";
+        QStringList args{png};
+        if (colour == "cmyk swop")
+            args += {"-profile", srgbProfilePath(), "-profile", cmykProfilePath()};
+        else
+            args += {"-colorspace", "CMYK"};
+        args += {"-quality", "95", path};
+        ok = picture.save(png, "PNG") && runTool("convert", args);
+    } else {
+        if (colour == "adobe rgb")
+            picture.convertToColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+        else if (colour == "display p3")
+            picture.convertToColorSpace(QColorSpace(QColorSpace::DisplayP3));
+        else
+            picture.setColorSpace(QColorSpace());
+        ok = picture.save(path, nullptr, 95);
+    }
+    if (ok && orientation != 1)
+        ok = tagOrientation(path, orientation);
+    return ok ? path : QString();
+}
+
+QImage TestFixtures::viewerPicture(const QString &path)
+{
+    const QString shown = path + ".shown.png";
+    if (!runTool("convert", {path, "-auto-orient", "-intent", "Perceptual", "-profile",
+                             srgbProfilePath(), "-colorspace", "sRGB", "PNG24:" + shown}))
+        return {};
+    return QImage(shown);
 }
 
 QString TestFixtures::makeTiff(const QString &dir, const QString &fileName, const QSize &size,

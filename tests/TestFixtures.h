@@ -98,16 +98,37 @@ public:
     // ffmpeg's line for a file's picture stream, and the size in such a line.
     static QString videoDescription(const QString &path);
     static QSize pictureSize(const QString &line);
+    // One flat colour at path, made by ffmpeg (its writer follows the suffix, the name taken as
+    // it stands): a 32x32 picture when seconds is 0, else a 64x48 video of that length at 10 fps
+    // with a tone. Empty when ffmpeg failed.
+    static QString makeFlat(const QString &path, QRgb colour, double seconds = 0);
+    // Names with "%" as people give them, with the file the pattern would name beside them
+    // (neighbour, empty for none). seconds: 0 for a picture, else a video's length.
+    struct PercentName
+    {
+        QString row;
+        QString fileName;
+        QString neighbour;
+        double seconds;
+    };
+    static QList<PercentName> percentNames();
+    // The file of such a name made in dir in percentRed(), its neighbour in blue, with the folders
+    // they need (makeFlat). The file's path, or empty.
+    static QString makePercentNamed(const QString &dir, const PercentName &name);
+    static QRgb percentRed() { return qRgb(220, 30, 30); }
+    // The first picture of a file (a name without "%") as ffmpeg decodes it; null when that failed.
+    static QImage firstPicture(const QString &path);
     // A picture of a test pattern; the format follows the file name's suffix.
     static QString makeImage(const QString &dir, const QString &fileName, int width, int height);
     // A 32x32 picture, its top half dark red (128, 0, 0) and its bottom half white, in one of
     // pictureKinds(): "tga rle" (ffmpeg's default TGA), "tga bottom-left" (uncompressed, rows from
-    // the bottom, no TGA 2.0 footer: ImageMagick's layout), "pcx" (read by ffmpeg only), or a
+    // the bottom, no TGA 2.0 footer: ImageMagick's layout), "pcx" (read by ffmpeg only), "jpeg
+    // cmyk" (a print file: CMYK with a SWOP profile), "png 16-bit" (16 bits a channel), or a
     // format the image loader reads, written by the loader's writer where it has one ("tga" is
     // ffmpeg's uncompressed TGA, "gif" ffmpeg's, "svg" and "svgz" are written here). Empty when
     // this machine cannot make the kind (a read-only format without a maker here, such as mng).
     static QString makePicture(const QString &dir, const QString &kind);
-    // The three kinds above, then every format of QImageReader::supportedImageFormats().
+    // The five kinds above, then every format of QImageReader::supportedImageFormats().
     static QStringList pictureKinds();
     // A 16x16 picture in colour space space, its left half left and its right half right, the
     // values as stored; the format follows the file name's suffix.
@@ -116,6 +137,25 @@ public:
     // A picture as a colour-managed viewer shows it on an sRGB screen: converted from its colour
     // space to sRGB, or as stored when it names none.
     static QImage shownPicture(const QString &path);
+    // Writes an EXIF block (APP1, big-endian TIFF, one IFD entry) holding the orientation tag
+    // into the JPEG at path. False when it is no JPEG or cannot be rewritten.
+    static bool tagOrientation(const QString &path, int orientation);
+    // A 64x32 photo as a camera or a print shop stores it: its top-left quarter photoColours()[0],
+    // the rest photoColours()[1]. The format follows the file name's suffix (JPEG or TIFF); a JPEG
+    // gets the EXIF orientation when it is not 1. colour: "untagged",
+    // "adobe rgb" or "display p3" (RGB with that profile, the values converted to it),
+    // "cmyk" (CMYK without a profile) or "cmyk swop" (CMYK with a SWOP print profile, as
+    // Photoshop-style writers store it: inverted, with an Adobe marker). Empty on failure.
+    static QString makePhoto(const QString &dir, const QString &fileName, const QString &colour,
+                             int orientation);
+    static QList<QRgb> photoColours();
+    // A picture as a colour-managed viewer shows it, by ImageMagick: turned by its EXIF
+    // orientation, converted through its own profile to sRGB (a CMYK one too; CMYK without a
+    // profile plainly). Null when that failed.
+    static QImage viewerPicture(const QString &path);
+    // ICC profiles of the Debian package libgs-common: a CMYK print profile (SWOP) and sRGB.
+    static QString cmykProfilePath();
+    static QString srgbProfilePath();
     // An uncompressed TIFF with one page of one colour per entry of pages.
     static QString makeTiff(const QString &dir, const QString &fileName, const QSize &size,
                             const QList<QRgb> &pages);

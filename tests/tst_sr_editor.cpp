@@ -63,6 +63,8 @@ private slots:
     void finishedImageShowsResultBesideSource_data();
     void finishedImageShowsResultBesideSource();
     void largePhotoResultIsReadScaled();
+    void photosShowAsViewersShowThem_data();
+    void photosShowAsViewersShowThem();
     void modelListAndPick();
     void outputTypeClicks();
     void zoomKeysAndImageRows();
@@ -216,6 +218,53 @@ void TestSrEditor::largePhotoResultIsReadScaled()
     const QRectF shown = editor.resultItem->sceneBoundingRect();
     QCOMPARE(shown.x(), 2060.0);
     QVERIFY(qAbs(shown.width() - 8200) < 1 && qAbs(shown.height() - 4200) < 4);
+    editor.close();
+}
+
+// Source and result are drawn upright and in their own colours, as a viewer shows them.
+void TestSrEditor::photosShowAsViewersShowThem_data()
+{
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("orientation");
+
+    QTest::newRow("adobe rgb, orientation 6") << "adobe rgb" << 6;
+    QTest::newRow("display p3, orientation 7") << "display p3" << 7;
+    QTest::newRow("cmyk swop") << "cmyk swop" << 1;
+}
+
+void TestSrEditor::photosShowAsViewersShowThem()
+{
+    QFETCH(QString, colour);
+    QFETCH(int, orientation);
+
+    const QString source =
+        TestFixtures::makePhoto(m_root->path(), "photo.jpg", colour, orientation);
+    // A result as the engine writes a wide-gamut photo: upright, with its profile.
+    const QString result = TestFixtures::makePhoto(m_root->path(), "result.jpg", "adobe rgb", 1);
+    QVERIFY(!source.isEmpty() && !result.isEmpty());
+    auto task = makeTask(TaskMediaType::Image, source, "jpg");
+    task->set_stateStart();
+    task->set_stateFinished();
+    task->setOutFiles({result.toStdString()});
+
+    SR_editQtWidgets editor;
+    editor.set_mytask(task.get());
+    const QList<std::pair<QGraphicsPixmapItem *, QString>> pictures{{editor.sourceItem, source},
+                                                                    {editor.resultItem, result}};
+    for (const auto &[item, path] : pictures) {
+        const QImage drawn = item->pixmap().toImage();
+        const QImage shown = TestFixtures::viewerPicture(path);
+        QCOMPARE(drawn.size(), shown.size());
+        for (const QPoint &at : {QPoint(shown.width() / 4, shown.height() / 4),
+                                 QPoint(3 * shown.width() / 4, 3 * shown.height() / 4)}) {
+            const QRgb got = drawn.pixel(at);
+            const QRgb want = shown.pixel(at);
+            QVERIFY2(TestFixtures::largestDifference({got}, {want}) <= 6,
+                     qPrintable(QString("%1 drawn %2, shows %3")
+                                    .arg(QFileInfo(path).fileName(), QColor(got).name(),
+                                         QColor(want).name())));
+        }
+    }
     editor.close();
 }
 

@@ -1,4 +1,5 @@
 #include "OperationCanceledException.h"
+#include "PictureReader.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_Task.h"
 #include "SR_VideoOutput.h"
@@ -42,6 +43,10 @@ private slots:
     void everyPictureKind();
     void colourProfile_data();
     void colourProfile();
+    void photos_data();
+    void photos();
+    void percentInName_data();
+    void percentInName();
     void stop_data();
     void stop();
     void nothingToWorkOn_data();
@@ -575,6 +580,89 @@ void TestSrEngine::colourProfile()
     }
 }
 
+// Photos as phones, cameras and print shops store them: turned by EXIF, in a wide-gamut or a
+// CMYK profile. The result must show what the photo shows, upright and in its colours.
+void TestSrEngine::photos_data()
+{
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QString>("fileName");
+
+    for (const char *colour : {"untagged", "adobe rgb"}) {
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            QTest::addRow("%s, orientation %d", colour, orientation)
+                << colour << orientation << "photo.jpg";
+    }
+    QTest::newRow("display p3, orientation 6") << "display p3" << 6 << "photo.jpg";
+    QTest::newRow("cmyk") << "cmyk" << 1 << "photo.jpg";
+    QTest::newRow("cmyk swop") << "cmyk swop" << 1 << "photo.jpg";
+    QTest::newRow("cmyk swop, orientation 8") << "cmyk swop" << 8 << "photo.jpg";
+    QTest::newRow("cmyk tiff") << "cmyk" << 1 << "photo.tif";
+    QTest::newRow("cmyk swop tiff") << "cmyk swop" << 1 << "photo.tif";
+}
+
+void TestSrEngine::photos()
+{
+    QFETCH(QString, colour);
+    QFETCH(int, orientation);
+    QFETCH(QString, fileName);
+
+    const QString input = TestFixtures::makePhoto(m_work, fileName, colour, orientation);
+    QVERIFY(!input.isEmpty());
+    const QImage source = TestFixtures::viewerPicture(input);
+    QVERIFY(!source.isNull());
+
+    SR_Task task = makeTask(TaskMediaType::Image, input, "png");
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QImage shown = TestFixtures::viewerPicture(QDir(m_out).filePath("name.png"));
+    QCOMPARE(shown.size(), source.size() * 4);
+    // The middle of each quarter: the patch lies in the one the orientation turns it to.
+    const int w = source.width();
+    const int h = source.height();
+    for (const QPoint &at : {QPoint(w / 4, h / 4), QPoint(3 * w / 4, h / 4),
+                             QPoint(w / 4, 3 * h / 4), QPoint(3 * w / 4, 3 * h / 4)}) {
+        const QRgb want = source.pixel(at);
+        const QRgb got = shown.pixel(at * 4);
+        QVERIFY2(TestFixtures::largestDifference({got}, {want}) <= 6,
+                 qPrintable(QString("at %1,%2 shown %3, photo shows %4")
+                                .arg(at.x())
+                                .arg(at.y())
+                                .arg(QColor(got).name(), QColor(want).name())));
+    }
+}
+
+// A "%" in a name is no pattern: the file itself is upscaled, not one the pattern names.
+void TestSrEngine::percentInName_data()
+{
+    QTest::addColumn<int>("index");
+    const QList<TestFixtures::PercentName> names = TestFixtures::percentNames();
+    for (int i = 0; i < names.size(); ++i)
+        QTest::newRow(qPrintable(names[i].row)) << i;
+}
+
+void TestSrEngine::percentInName()
+{
+    QFETCH(int, index);
+    const TestFixtures::PercentName name = TestFixtures::percentNames().at(index);
+    const QString input = TestFixtures::makePercentNamed(m_work, name);
+    QVERIFY(!input.isEmpty());
+    const bool video = name.seconds > 0;
+    SR_Task task =
+        makeTask(video ? TaskMediaType::Video : TaskMediaType::Image, input, video ? "mp4" : "png");
+    task.outTimeMs = task.durationMs = qint64(name.seconds * 1000);
+
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QImage result = TestFixtures::firstPicture(
+        QDir(m_out).filePath("name." + QString::fromStdString(task.outSuffix)));
+    QVERIFY(!result.isNull());
+    const QRgb got = result.pixel(result.width() / 2, result.height() / 2);
+    QVERIFY2(qRed(got) > qBlue(got) + 100, qPrintable(QColor(got).name()));
+}
+
 void TestSrEngine::stop_data()
 {
     QTest::addColumn<QByteArray>("knob");
@@ -892,31 +980,6 @@ void TestSrEngine::videoRoundTrip()
 }
 
 namespace {
-// A JPEG whose EXIF block (APP1, big-endian TIFF, one IFD entry) holds the orientation tag.
-bool tagOrientation(const QString &path, quint16 orientation)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray jpeg = file.readAll();
-    file.close();
-    if (!jpeg.startsWith("\xFF\xD8"))
-        return false;
-    QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08", 14);
-    exif += QByteArray("\0\x01\x01\x12\0\x03\0\0\0\x01", 10);
-    exif += char(orientation >> 8);
-    exif += char(orientation & 0xFF);
-    exif += QByteArray(6, '\0'); // value padding, then no next IFD
-    QByteArray segment("\xFF\xE1");
-    segment += char((exif.size() + 2) >> 8);
-    segment += char((exif.size() + 2) & 0xFF);
-    segment += exif;
-    jpeg.insert(2, segment);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(jpeg) == jpeg.size();
-}
-
 // Every video extension of the output table.
 const QStringList videoExtensions{"mpg",  "mpeg", "vob", "mp4",  "m4v", "mov", "mkv", "nut", "ts",
                                   "m2ts", "mts",  "avi", "webm", "flv", "wmv", "asf", "ogg", "ogv"};
@@ -976,7 +1039,7 @@ void TestSrEngine::orientation()
 
     const QString input = TestFixtures::makeImage(m_work, "portrait.jpg", 64, 36);
     QVERIFY(!input.isEmpty());
-    QVERIFY(tagOrientation(input, quint16(orientation)));
+    QVERIFY(TestFixtures::tagOrientation(input, orientation));
     SR_Task task = makeTask(TaskMediaType::Image, input, "jpg");
     run(task);
 
@@ -1327,7 +1390,7 @@ void TestSrEngine::allocationLimitUnderConcurrentReads()
     std::atomic<int> failed{0};
     const auto reader = [&] {
         for (int i = 0; i < 300; ++i) {
-            if (SR_ESRGAN_ncnn_Strategy::readPicture(picture, false).isNull())
+            if (PictureReader::read(picture, false).isNull())
                 ++failed;
         }
     };
