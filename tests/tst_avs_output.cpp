@@ -130,6 +130,15 @@ private:
         return QString::fromUtf8(probe.readAllStandardOutput());
     }
 
+    // Both stems' models: the identity in large chunks, a few model runs for a whole range.
+    bool loadIdentityModels(AVS_MDXNet_ONNX_Strategy &engine)
+    {
+        const std::string model =
+            TestFixtures::makeOnnxModel(m_dir.path(), "identity256.onnx", "identity", 256, 256)
+                .toStdString();
+        return engine.loadOxxnModel_Instrumental(model) && engine.loadOxxnModel_Vocals(model);
+    }
+
     // The vocal stem of a range of a seconds video (TestFixtures::makeSecondsVideo, 4 s, made
     // once per file name), its sound as the loader decodes it, written with the source's
     // picture in the source's container. The output's path; empty when a step failed.
@@ -676,12 +685,9 @@ private slots:
                                      QString("printf '%s\\n' \"$@\" -- >>'%1'\nexec '%2' \"$@\"")
                                          .arg(log, TestFixtures::ffmpegPath()));
         qputenv("MIRAVO_FFMPEG", logging.toUtf8());
-        const QString model =
-            TestFixtures::makeOnnxModel(m_dir.path(), "identity256.onnx", "identity", 256, 256);
         AVS_QTLoaderFile loader;
         AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
-        QVERIFY(engine.loadOxxnModel_Instrumental(model.toStdString()));
-        QVERIFY(engine.loadOxxnModel_Vocals(model.toStdString()));
+        QVERIFY(loadIdentityModels(engine));
         AVS_Task task = makeTask(TaskMediaType::Video, "mkv", 2300, 3900);
         task.setUrl(source.toStdString());
         task.modelTypes = {Instrumental, Vocals};
@@ -750,14 +756,9 @@ private slots:
         QVERIFY(QDir().mkpath(dir));
         const QString input = TestFixtures::makeSample(dir, kind, 6.0);
         QVERIFY(!input.isEmpty());
-        // Large chunks: a few model runs for the whole range.
-        const QString model =
-            TestFixtures::makeOnnxModel(m_dir.path(), "identity256.onnx", "identity", 256, 256);
-
         AVS_QTLoaderFile loader;
         AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
-        QVERIFY(engine.loadOxxnModel_Instrumental(model.toStdString()));
-        QVERIFY(engine.loadOxxnModel_Vocals(model.toStdString()));
+        QVERIFY(loadIdentityModels(engine));
         const int mediaType =
             TestFixtures::sampleIsVideo(kind) ? TaskMediaType::Video : TaskMediaType::Audio;
         AVS_Task task = makeTask(mediaType, "", 1000, 4500);
