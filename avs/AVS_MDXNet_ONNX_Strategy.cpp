@@ -7,7 +7,6 @@
 #include "LargeBuffers.h"
 #include "OperationCanceledException.h"
 #include "OutputFolder.h"
-#include "OutputFormat.h"
 #include "StftPlan.h"
 #include "TaskFiles.h"
 #include "WavFileWriter.h"
@@ -500,7 +499,7 @@ void AVS_MDXNet_ONNX_Strategy::processTask(TaskBasis &taskBasis)
     runner.taskStopFlag = stopFlag; // Stop ends a running output step too
     ffmpegRunner = &runner;
 
-    const PictureSeek::Seek seek = pictureSeek(job);
+    StemPicture::Plan picture = picturePlan(job);
     const double step = job.modelTypes.empty() ? 0.0 : 1.0 / double(job.modelTypes.size());
     std::vector<std::vector<double>> stem; // its storage serves every stem of the task
     for (AVS_MDXNet_Models_Type type : job.modelTypes) {
@@ -512,7 +511,7 @@ void AVS_MDXNet_ONNX_Strategy::processTask(TaskBasis &taskBasis)
             break;
         }
         run(task, model.get(), channels, stem);
-        writeStem(task, job, output, stem, type == Vocals ? "_Vocals" : "_Instrumental", seek);
+        writeStem(task, job, output, stem, type == Vocals ? "_Vocals" : "_Instrumental", picture);
         progressBase += step;
     }
     task.set_stateFinished();
@@ -535,23 +534,21 @@ bool AVS_MDXNet_ONNX_Strategy::savefileFmpeg(AVS_Task &task,
         task.setOutInfo(output.error().toStdString());
         return false;
     }
-    return writeStem(task, job, output, channels, suffix, pictureSeek(job));
+    StemPicture::Plan picture = picturePlan(job);
+    return writeStem(task, job, output, channels, suffix, picture);
 }
 
-PictureSeek::Seek AVS_MDXNet_ONNX_Strategy::pictureSeek(const AVS_Task &job)
+StemPicture::Plan AVS_MDXNet_ONNX_Strategy::picturePlan(const AVS_Task &job)
 {
-    if (job.inTimeMs <= 0 || job.mediaType != TaskMediaType::Video ||
-        !OutputFormat::keepsPicture(job.outSuffix))
-        return {0, 0};
-    // The copied picture starts at a keyframe: seek to the one at or before the start.
-    return PictureSeek::seekPoint(
-        QString::fromStdString(job.getUrl()), job.inTimeMs / 1000.0,
-        [this] { return m_abortChildren.load() || (stopFlag && stopFlag->load()); });
+    const StemPicture::Plan plan = StemPicture::plan(
+        job, [this] { return m_abortChildren.load() || (stopFlag && stopFlag->load()); });
+    qDebug() << "画面" << int(plan.way) << plan.from << plan.origin;
+    return plan;
 }
 
 bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, OutputFolder &output,
                                          std::vector<std::vector<double>> &channels,
-                                         const std::string &suffix, const PictureSeek::Seek &seek)
+                                         const std::string &suffix, StemPicture::Plan &picture)
 {
     if (task.getState() != TaskState::Start)
         return false;
@@ -583,53 +580,6 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
         return false;
     }
 
-    QStringList args = FFMPEG_Strategy::inputArguments(temp.fileName());
-    if (job.mediaType == TaskMediaType::Video && OutputFormat::keepsPicture(job.outSuffix)) {
-        const auto seconds = [](int64_t ms) { return QString::number(ms / 1000.0, 'f', 3); };
-        const QString source = QString::fromStdString(job.getUrl());
-        const double start = job.inTimeMs / 1000.0;
-        const bool fromFileStart = seek.from < 0.001;
-        // Where the copied picture starts, for a container whose sound cannot start after it.
-        const double keyframe =
-            !fromFileStart && !OutputFormat::holdsLateSound(job.outSuffix) && seek.picture >= 0
-                ? seek.picture
-                : start;
-        const qint64 leadInSamples = qRound64((start - keyframe) * 44100);
-        if (fromFileStart) {
-            // The picture is read alone: keep the file's start. Both inputs get the offset (the
-            // sound's is later by the start), and the output offset takes it off again.
-            const QString soundOffset = job.inTimeMs > 0 ? seconds(job.inTimeMs + 1000) : "1";
-            args = FFMPEG_Strategy::fileStartOffset(soundOffset) + args;
-            args << FFMPEG_Strategy::fileStartOffset("1") << "-to" << seconds(job.outTimeMs + 1000);
-        } else if (leadInSamples > 0) {
-            // The picture from the keyframe, and as much silence before the sound.
-            args << "-ss" << QString::number(seek.from, 'f', 6) << "-t"
-                 << QString::number(job.outTimeMs / 1000.0 - seek.from, 'f', 6) << "-itsoffset"
-                 << QString::number(seek.from - keyframe, 'f', 6);
-        } else if (seek.from >= start) {
-            args << "-ss" << seconds(job.inTimeMs) << "-to" << seconds(job.outTimeMs);
-        } else {
-            // Timestamps count from the start as above; the picture begins before it.
-            args << "-ss" << QString::number(seek.from, 'f', 6) << "-t"
-                 << seconds(job.outTimeMs - job.inTimeMs) << "-itsoffset"
-                 << QString::number(seek.from - start, 'f', 6);
-        }
-        args << FFMPEG_Strategy::inputArguments(source) << "-map"
-             << "0:a:0"
-             << "-map"
-             << "1:v:0"
-             << "-c:v"
-             << "copy"
-             << "-pix_fmt"
-             << "yuv420p";
-        if (fromFileStart)
-            args << "-output_ts_offset"
-                 << "-1";
-        else if (leadInSamples > 0)
-            args << "-af" << QString("adelay=delays=%1S:all=1").arg(leadInSamples);
-    }
-    args << target;
-
     std::unique_ptr<FFMPEG_Strategy> ownRunner;
     FFMPEG_Strategy *runner = ffmpegRunner;
     if (!runner) {
@@ -638,11 +588,20 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
         ownRunner->taskStopFlag = stopFlag;
         runner = ownRunner.get();
     }
-    runner->runProcess(args, 2);
+    runner->runProcess(StemPicture::arguments(job, picture, temp.fileName(), target), 2);
+    while (!runner->success && !runner->canceled && !runner->noSpace &&
+           StemPicture::fallBack(picture)) {
+        qDebug() << "画面重试" << int(picture.way) << picture.encoded;
+        QFile::remove(target);
+        runner->runProcess(StemPicture::arguments(job, picture, temp.fileName(), target), 2);
+    }
     if (runner->success) {
         const std::string finalPath = output.place(target, job.getName(), suffix, job.outSuffix);
         if (!finalPath.empty()) {
             task.addOutFile(finalPath);
+            // The task's later stems take this encoded picture as it is.
+            if (picture.way == StemPicture::Way::Encode)
+                picture.encoded = QString::fromStdString(finalPath);
             return true;
         }
         QFile::remove(target);

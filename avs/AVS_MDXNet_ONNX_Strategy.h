@@ -4,7 +4,7 @@
 #include "AVS_Task.h"
 #include "AVS_TaskProcessingStrategy.h"
 #include "AVS_WAVFileSaveStrategy.h"
-#include "PictureSeek.h"
+#include "StemPicture.h"
 
 #include <QObject>
 
@@ -101,14 +101,14 @@ private:
     void failInference(AVS_Task &task, const std::string &text);
     void failTask(AVS_Task &task, const char *text);
     // The output step on the inputs read at the task's start; the result is placed through
-    // output, with the source's picture from `seek` (pictureSeek) where the output keeps it.
+    // output, with the source's picture by `picture` (picturePlan) where the output keeps it.
+    // The plan then holds what the task's later stems take: the picture this stem encoded, or
+    // the copy when its encoding failed.
     bool writeStem(AVS_Task &task, const AVS_Task &job, OutputFolder &output,
                    std::vector<std::vector<double>> &channels, const std::string &suffix,
-                   const PictureSeek::Seek &seek);
-    // Where a stem's copy of the source's picture reads from, found once for all its stems:
-    // from the file's start ({0, 0}) unless the output keeps the picture of a range that starts
-    // later.
-    PictureSeek::Seek pictureSeek(const AVS_Task &job);
+                   StemPicture::Plan &picture);
+    // How the stems take the source's picture, found once for all of a task's stems.
+    StemPicture::Plan picturePlan(const AVS_Task &job);
     // The result text of an output that failed for a reason outside ffmpeg (cause names it).
     static std::string saveFailure(const QString &cause);
     // Stems of the task for the progress share, at least 1.

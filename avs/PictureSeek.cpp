@@ -22,40 +22,46 @@ QString secondsText(double seconds)
     return QString::number(seconds, 'f', 6);
 }
 
-// Where the copy from `from` starts its picture; -1 when it gives none.
+// Where the copy from `from` starts its picture; -1 when it gives none. Nothing starts before
+// the file: a time a rounding puts there is the start.
 double landing(const QString &path, double from, const std::function<bool()> &stop)
 {
     const QList<PictureSeek::Packet> first = PictureSeek::copiedPackets(path, from, -1, 1, stop);
-    return first.isEmpty() ? -1 : first.first().time;
+    return first.isEmpty() ? -1 : std::max(first.first().time, 0.0);
 }
 } // namespace
 
-PictureSeek::Seek PictureSeek::seekPoint(const QString &path, double seconds,
+PictureSeek::Seek PictureSeek::seekPoint(const QString &path, double seconds, double near,
                                          const std::function<bool()> &stop)
 {
     const double direct = landing(path, seconds, stop);
-    if (direct < 0 || direct <= seconds + tolerance)
+    const bool before = direct >= 0 && direct <= seconds + tolerance;
+    if (before && direct >= seconds - std::max(near, tolerance))
         return {seconds, direct};
     for (double window = firstWindowSeconds;; window *= 2) {
         if (stop && stop())
             return {seconds, direct};
-        const double from = std::max(seconds - window, 0.0);
+        // The keyframes between where the seek lands and the point, or, where it lands after
+        // the point or nowhere, those in a window before the point.
+        const double from = before ? seconds : std::max(seconds - window, 0.0);
+        const double length = seconds + tolerance - from;
         QList<double> keys;
-        for (const Packet &packet :
-             copiedPackets(path, from, seconds + tolerance - from, -1, stop)) {
-            if (packet.key && packet.time <= seconds + tolerance)
+        for (const Packet &packet : copiedPackets(path, from, length, -1, stop)) {
+            if (packet.key && packet.time <= seconds + tolerance &&
+                (!before || packet.time > direct + tolerance))
                 keys.prepend(packet.time);
         }
-        // A seek to a keyframe may land after it too (on the next one): then try the one before.
+        // A seek to a keyframe may land on another one: then try the one before.
         for (int i = 0; i < std::min<int>(keys.size(), triedKeyframes); ++i) {
             const double at = landing(path, keys[i], stop);
-            if (at >= 0 && at <= seconds + tolerance)
+            if (at >= 0 && at <= seconds + tolerance && (!before || at > direct + tolerance))
                 return {keys[i], at};
         }
-        if (!keys.isEmpty() || from <= 0)
+        if (before || !keys.isEmpty() || from <= 0)
             break;
     }
-    qDebug() << "画面关键帧没有找到" << path << seconds;
+    if (!before)
+        qDebug() << "画面关键帧没有找到" << path << seconds;
     return {seconds, direct};
 }
 
@@ -63,7 +69,9 @@ QList<PictureSeek::Packet> PictureSeek::copiedPackets(const QString &path, doubl
                                                       double length, int count,
                                                       const std::function<bool()> &stop)
 {
-    QStringList args{"-nostdin", "-hide_banner", "-loglevel", "error"};
+    // Packets of an MPEG-PS carry no presentation time but where one begins a frame: ffmpeg
+    // makes them up from the decoding order, as the copy that follows does.
+    QStringList args{"-nostdin", "-hide_banner", "-loglevel", "error", "-fflags", "+genpts"};
     double offset = from;
     if (from > 0) {
         args << "-ss" << secondsText(from);

@@ -21,11 +21,15 @@ public:
         double from;    // the input seek point
         double picture; // where the copied picture starts from there; -1 when not known
     };
-    // The input seek for a copy of the first picture stream that starts at or before `seconds`:
-    // `seconds` itself when ffmpeg's seek there lands early enough, else the latest keyframe
-    // before it from which the seek does. `seconds` when no such keyframe is found (the picture
-    // starts after the point, there is no picture, ffmpeg fails) or stop() returns true.
-    static Seek seekPoint(const QString &path, double seconds, const std::function<bool()> &stop);
+    // The input seek for a copy of the first picture stream that starts at a keyframe at or
+    // before `seconds`: `seconds` itself when ffmpeg's seek there lands at most `near` seconds
+    // before it, else the latest keyframe before the point from which a seek lands later (an
+    // MPEG-PS seek may land a keyframe or more early; an MPEG-TS seek lands after the point or,
+    // with no keyframe after it, nowhere). `seconds` and where its seek lands (-1: nowhere)
+    // when no such keyframe is found (the picture starts after the point, there is no picture,
+    // ffmpeg fails) or stop() returns true.
+    static Seek seekPoint(const QString &path, double seconds, double near,
+                          const std::function<bool()> &stop);
 
     struct Packet
     {

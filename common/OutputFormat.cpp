@@ -67,6 +67,12 @@ bool OutputFormat::holdsLateSound(const std::string &extension)
     return key != "avi" && key != "ogv" && key != "ogg";
 }
 
+bool OutputFormat::hidesEarlyPicture(const std::string &extension)
+{
+    const QString key = QString::fromStdString(extension).toLower();
+    return key == "mp4" || key == "m4v" || key == "mov";
+}
+
 bool OutputFormat::canWriteStem(const std::string &extension, int mediaType)
 {
     const bool video = mediaType == TaskMediaType::Video && keepsPicture(extension);

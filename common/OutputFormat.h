@@ -37,6 +37,10 @@ public:
     // A video of this extension can start its sound after its picture. AVI and Ogg cannot: their
     // sound plays from the picture's start, whatever its time stamps say.
     static bool holdsLateSound(const std::string &extension);
+    // A video of this extension keeps a picture that starts before its sound out of sight: the
+    // MP4 family's edit list starts both where the sound does, and the frames before only serve
+    // the decoder.
+    static bool hidesEarlyPicture(const std::string &extension);
     // ffmpeg writes a stem of an input of this media type with this extension.
     static bool canWriteStem(const std::string &extension, int mediaType);
     // followInput for the separation stems: the input's suffix when canWriteStem, else the

@@ -250,60 +250,126 @@ QString TestFixtures::makeMarkedVideo(const QString &dir, const QString &fileNam
     return ok ? path : QString();
 }
 
-TestFixtures::Marks TestFixtures::findMarks(const QString &path)
+namespace {
+// A file's picture and sound as a player meets them, on the file's own time stamps, in one run:
+// the time and mean luma of each frame (after videoFilter), and the time and peak level (dB)
+// of each 5 ms piece of the sound.
+struct Played
 {
-    // Both streams in one run, on the file's own time stamps; the sound in 5 ms pieces.
-    constexpr int piece = 220;
+    QList<std::pair<double, int>> frames;
+    QList<std::pair<double, double>> pieces;
+    double start = 0; // where the earlier stream starts
+};
+
+constexpr int pieceSamples = 220;
+
+Played play(const QString &path, const QString &videoFilter)
+{
     QProcess ffmpeg;
-    ffmpeg.start(ffmpegPath(),
+    ffmpeg.start(TestFixtures::ffmpegPath(),
                  {"-hide_banner", "-nostdin", "-copyts", "-i", path, "-map", "0:v:0", "-vf",
-                  "showinfo", "-f", "null", "-", "-map", "0:a:0", "-af",
+                  videoFilter + ",showinfo", "-f", "null", "-", "-map", "0:a:0", "-af",
                   QString("aresample=44100,asetnsamples=n=%1,astats=metadata=1:reset=1,"
                           "ametadata=print:key=lavfi.astats.Overall.Peak_level")
-                      .arg(piece),
+                      .arg(pieceSamples),
                   "-f", "null", "-"});
     ffmpeg.waitForFinished(-1);
     static const QRegularExpression frameLine(
         "Parsed_showinfo.*\\bpts_time:\\s*(-?[\\d.]+).*\\bmean:\\[(\\d+)");
     static const QRegularExpression pieceLine("Parsed_ametadata.*\\bpts_time:\\s*(-?[\\d.]+)");
     static const QRegularExpression peakLine("Peak_level=(\\S+)");
-    QList<double> frames;
-    double firstPiece = -1;
-    double lastPiece = -1;
+    Played played;
     double pieceTime = -1;
-    Marks marks;
-    double flash = -1;
-    double beep = -1;
     const QStringList lines = QString::fromUtf8(ffmpeg.readAllStandardError()).split('\n');
     for (const QString &line : lines) {
         if (const auto match = frameLine.match(line); match.hasMatch()) {
-            frames << match.captured(1).toDouble();
-            if (flash < 0 && match.captured(2).toInt() > 128)
-                flash = frames.last();
+            played.frames.append({match.captured(1).toDouble(), match.captured(2).toInt()});
         } else if (const auto match = pieceLine.match(line); match.hasMatch()) {
             pieceTime = match.captured(1).toDouble();
         } else if (const auto match = peakLine.match(line); match.hasMatch() && pieceTime > -1) {
-            if (firstPiece < 0)
-                firstPiece = pieceTime;
-            lastPiece = pieceTime;
             bool number = false;
             const double peak = match.captured(1).toDouble(&number);
-            if (beep < 0 && number && peak > -20)
-                beep = pieceTime;
+            played.pieces.append({pieceTime, number ? peak : -1000.0});
             pieceTime = -1;
         }
     }
-    if (frames.size() < 2 || firstPiece < 0)
+    if (!played.frames.isEmpty() && !played.pieces.isEmpty())
+        played.start = std::min(played.frames.first().first, played.pieces.first().first);
+    return played;
+}
+
+// A beep: a piece louder than this.
+constexpr double beepLevel = -20;
+} // namespace
+
+TestFixtures::Marks TestFixtures::findMarks(const QString &path)
+{
+    const Played played = play(path, "null");
+    Marks marks;
+    const auto &frames = played.frames;
+    if (frames.size() < 2 || played.pieces.isEmpty())
         return marks;
-    const double start = std::min(frames.first(), firstPiece);
-    const double frameLength = frames.last() - frames.at(frames.size() - 2);
-    marks.pictureEnd = frames.last() + frameLength - start;
-    marks.soundEnd = lastPiece + piece / 44100.0 - start;
-    if (flash >= 0)
-        marks.flash = flash - start;
-    if (beep >= 0)
-        marks.beep = beep - start;
+    const double start = played.start;
+    const double frameLength = frames.last().first - frames.at(frames.size() - 2).first;
+    marks.pictureEnd = frames.last().first + frameLength - start;
+    marks.soundEnd = played.pieces.last().first + pieceSamples / 44100.0 - start;
+    for (const auto &[time, mean] : frames) {
+        if (mean > 128) {
+            marks.flash = time - start;
+            break;
+        }
+    }
+    for (const auto &[time, peak] : played.pieces) {
+        if (peak > beepLevel) {
+            marks.beep = time - start;
+            break;
+        }
+    }
     return marks;
+}
+
+QString TestFixtures::makeSecondsVideo(const QString &dir, const QString &fileName,
+                                       const QStringList &encoding, double seconds)
+{
+    const QString path = QDir(dir).filePath(fileName);
+    const QString length = QString::number(seconds, 'f', 3);
+    // The square beside the counting one moves, so that every frame differs from the one
+    // before: Theora writes a repeated frame as an empty packet, which a copy cannot time.
+    const QString picture =
+        QString("color=black:size=64x36:rate=25:duration=%1,"
+                "geq=lum='if(lt(X\\,16)*lt(Y\\,16)\\,16+50*floor(T+0.001)\\,"
+                "if(between(X-mod(N\\,28)\\,32\\,35)*between(Y\\,20\\,23)\\,235\\,16))'"
+                ":cb=128:cr=128")
+            .arg(length);
+    const QString channel = "if(lt(mod(t\\,1)\\,0.05)\\,0.8*sin(2*PI*1000*t)\\,0)";
+    const QString sound = QString("aevalsrc='%1|%1':s=44100:d=%2").arg(channel, length);
+    const bool ok =
+        runFfmpeg(QStringList{"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sound} + encoding +
+                  QStringList{path});
+    return ok ? path : QString();
+}
+
+TestFixtures::Seconds TestFixtures::readSeconds(const QString &path)
+{
+    const Played played = play(path, "crop=16:16:0:0");
+    Seconds seconds;
+    for (const auto &[time, mean] : played.frames)
+        seconds.frames.append({time - played.start, qRound((mean - 16) / 50.0)});
+    if (played.frames.size() > 1)
+        seconds.frameLength = played.frames[1].first - played.frames[0].first;
+    double loud = -1; // the last loud piece
+    for (const auto &[time, peak] : played.pieces) {
+        if (peak <= beepLevel)
+            continue;
+        if (loud < 0 || time - loud > 0.3)
+            seconds.beeps.append(time - played.start);
+        loud = time;
+    }
+    if (!played.pieces.isEmpty()) {
+        seconds.soundStart = played.pieces.first().first - played.start;
+        seconds.soundEnd = played.pieces.last().first + pieceSamples / 44100.0 - played.start;
+    }
+    return seconds;
 }
 
 QList<QRgb> TestFixtures::patchColours()

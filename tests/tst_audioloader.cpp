@@ -305,12 +305,15 @@ void TestAudioLoader::rangeIsExact()
 
 // The samples of every format are ffmpeg's, in the file's time: the encoder delay that an MP3's
 // Info header or an M4A's edit list declares is gone, and a 48 kHz source is resampled in step.
+// Matroska gives its times in whole milliseconds: a range from inside it lies within one of the
+// same stretch of a range from the file's start.
 void TestAudioLoader::formatsMatchFfmpeg_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QStringList>("encoding");
     QTest::addColumn<qint64>("startMs");
     QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<bool>("exact"); // else within a millisecond of the range from 0
     const QList<std::pair<QString, QStringList>> formats{
         {"info.mp3", {"-c:a", "libmp3lame"}},
         {"plain.mp3", {"-c:a", "libmp3lame", "-write_xing", "0"}},
@@ -323,10 +326,13 @@ void TestAudioLoader::formatsMatchFfmpeg_data()
     };
     for (const auto &[fileName, encoding] : formats) {
         QTest::newRow(qPrintable(fileName + " from 0"))
-            << fileName << encoding << qint64(0) << qint64(1000);
+            << fileName << encoding << qint64(0) << qint64(1000) << true;
         QTest::newRow(qPrintable(fileName + " from the middle"))
-            << fileName << encoding << qint64(1234) << qint64(2345);
+            << fileName << encoding << qint64(4234) << qint64(5345) << true;
     }
+    // Its start time is -7 ms (the encoder's pre-skip, rounded).
+    QTest::newRow("opus in song.mka from the middle")
+        << "song.mka" << QStringList{"-c:a", "libopus"} << qint64(4234) << qint64(5345) << false;
 }
 
 void TestAudioLoader::formatsMatchFfmpeg()
@@ -335,26 +341,38 @@ void TestAudioLoader::formatsMatchFfmpeg()
     QFETCH(QStringList, encoding);
     QFETCH(qint64, startMs);
     QFETCH(qint64, endMs);
+    QFETCH(bool, exact);
     const QString path = m_dir.filePath(fileName);
     if (!QFile::exists(path)) {
         // A sweep: no two places sound alike, so the lag found is the only one.
         QVERIFY(TestFixtures::runFfmpeg(
             QStringList{"-f", "lavfi", "-i",
                         "aevalsrc=0.5*sin(2*PI*(150*t+300*t*t))|0.4*sin(2*PI*(400*t+200*t*t))"
-                        ":s=44100:d=3"} +
+                        ":s=44100:d=6"} +
             encoding + QStringList{path}));
     }
-    const Channels expected = ffmpegDecode(path, startMs, endMs);
+    AVS_QTLoaderFile loader;
+    Channels expected;
+    if (exact) {
+        expected = ffmpegDecode(path, startMs, endMs);
+    } else {
+        expected = loader.loadFile(path.toStdString(), 0, endMs);
+        for (auto &channel : expected)
+            channel.erase(channel.begin(), channel.begin() + startMs * 441 / 10);
+    }
     QCOMPARE(expected.size(), std::size_t(2));
 
-    AVS_QTLoaderFile loader;
     const Channels channels = loader.loadFile(path.toStdString(), startMs, endMs);
     QCOMPARE(channels.size(), std::size_t(2));
     QCOMPARE(channels[0].size(), expected[0].size());
+    const int allowed = exact ? 2 : 45; // a millisecond is 44.1 samples
     for (int c = 0; c < 2; ++c) {
         const int lag = lagBetween(channels[c], expected[c], 1500);
-        QVERIFY2(std::abs(lag) <= 2, qPrintable(QString("channel %1 late by %2").arg(c).arg(lag)));
+        QVERIFY2(std::abs(lag) <= allowed,
+                 qPrintable(QString("channel %1 late by %2").arg(c).arg(lag)));
     }
+    if (!exact)
+        return;
     // The same samples, not only in the same place (AAC's noise substitution aside).
     double worst = 0;
     for (std::size_t i = 0; i < channels[0].size(); ++i)

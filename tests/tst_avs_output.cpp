@@ -5,6 +5,7 @@
 #include "OperationCanceledException.h"
 #include "OutputFormat.h"
 #include "PictureSeek.h"
+#include "StemPicture.h"
 #include "TaskFiles.h"
 #include "TestFixtures.h"
 
@@ -129,6 +130,93 @@ private:
         return QString::fromUtf8(probe.readAllStandardOutput());
     }
 
+    // Both stems' models: the identity in large chunks, a few model runs for a whole range.
+    bool loadIdentityModels(AVS_MDXNet_ONNX_Strategy &engine)
+    {
+        const std::string model =
+            TestFixtures::makeOnnxModel(m_dir.path(), "identity256.onnx", "identity", 256, 256)
+                .toStdString();
+        return engine.loadOxxnModel_Instrumental(model) && engine.loadOxxnModel_Vocals(model);
+    }
+
+    // The vocal stem of a range of a seconds video (TestFixtures::makeSecondsVideo, 4 s, made
+    // once per file name), its sound as the loader decodes it, written with the source's
+    // picture in the source's container. The output's path; empty when a step failed.
+    QString writeSecondsStem(const QString &fileName, const QStringList &encoding, qint64 inMs,
+                             qint64 outMs)
+    {
+        qunsetenv("MIRAVO_FFMPEG");
+        QString source = m_dir.filePath(fileName);
+        if (!QFile::exists(source))
+            source = TestFixtures::makeSecondsVideo(m_dir.path(), fileName, encoding, 4.0);
+        if (source.isEmpty())
+            return {};
+        AVS_QTLoaderFile loader;
+        Channels stem = loader.loadFile(source.toStdString(), inMs, outMs);
+        AVS_MDXNet_ONNX_Strategy engine;
+        AVS_Task task = makeTask(TaskMediaType::Video, QFileInfo(fileName).suffix(), inMs, outMs);
+        task.setUrl(source.toStdString());
+        std::string suffix = "_Vocals";
+        if (stem.size() != 2 || !engine.savefileFmpeg(task, stem, suffix))
+            return {};
+        return QString::fromStdString(task.getOutFiles().at(0));
+    }
+
+    // Empty when a player of such a stem shows the range's picture in step with its sound: the
+    // second the range starts in from the range's start, the second it ends in up to its end,
+    // each second's first picture within 45 ms of its beep, and at most `lead` seconds of
+    // picture before the range. Else what it shows.
+    static QString rangeProblem(const QString &output, qint64 inMs, qint64 outMs, double lead)
+    {
+        constexpr double slack = 0.045;
+        const TestFixtures::Seconds out = TestFixtures::readSeconds(output);
+        // The range on the output's time line, from its beeps.
+        const double start = inMs / 1000.0, end = outMs / 1000.0;
+        QList<int> whole; // the whole seconds the range holds
+        for (int k = int(std::ceil(start)); k < end; ++k)
+            whole << k;
+        if (out.frames.isEmpty() || out.beeps.size() != whole.size() || whole.isEmpty())
+            return QString("%1 frames, %2 beeps").arg(out.frames.size()).arg(out.beeps.size());
+        const double origin = out.beeps.first() - (whole.first() - start);
+        const double range = end - start;
+        // The second shown at a time of the output; -1 before the picture.
+        const auto shownAt = [&out](double time) {
+            int second = -1;
+            for (const auto &[at, shown] : out.frames) {
+                if (at > time + 1e-6)
+                    break;
+                second = shown;
+            }
+            return second;
+        };
+        QStringList problems;
+        if (shownAt(origin + slack) != int(start))
+            problems << "the first second is not shown from the start";
+        if (out.frames.first().first < origin - lead - slack)
+            problems << "the picture starts too early";
+        if (out.frames.last().first + out.frameLength < origin + range - slack ||
+            shownAt(origin + range - slack) != int(std::ceil(end) - 1))
+            problems << "the last second is not shown up to the end";
+        for (int i = 0; i < whole.size(); ++i) {
+            const auto first =
+                std::find_if(out.frames.begin(), out.frames.end(),
+                             [&](const auto &frame) { return frame.second >= whole[i]; });
+            if (first == out.frames.end() || std::abs(first->first - out.beeps[i]) > slack)
+                problems << QString("second %1 is out of step").arg(whole[i]);
+        }
+        if (problems.isEmpty())
+            return {};
+        QString shown = QString("range from %1 s of the output, beeps at").arg(origin);
+        for (const double beep : out.beeps)
+            shown += QString(" %1").arg(beep);
+        shown += "; frames:";
+        for (const auto &[at, second] : out.frames) {
+            if (at >= origin - lead - slack && at <= origin + range)
+                shown += QString(" %1@%2").arg(second).arg(at, 0, 'f', 3);
+        }
+        return problems.join(", ") + "; " + shown;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -154,6 +242,7 @@ private slots:
         const QStringList picture{"-i",    source, "-map", "0:a:0",    "-map",
                                   "1:v:0", "-c:v", "copy", "-pix_fmt", "yuv420p"};
         const QStringList offset{"-itsoffset", "1"};
+        const QStringList timed{"-fflags", "+genpts"};
         QTest::newRow("audio to mp3")
             << int(TaskMediaType::Audio) << "mp3" << 0LL << 1000LL << none << none;
         QTest::newRow("audio to mp4")
@@ -164,10 +253,10 @@ private slots:
             << int(TaskMediaType::Video) << "ogg" << 0LL << 1000LL << none << none;
         QTest::newRow("video to MP3 is a video")
             << int(TaskMediaType::Video) << "MP3" << 1500LL << 61500LL << none
-            << QStringList{"-ss", "1.500", "-to", "61.500"} + picture;
+            << timed + QStringList{"-ss", "1.500", "-to", "61.500"} + picture;
         QTest::newRow("video to mp4 from 0")
             << int(TaskMediaType::Video) << "mp4" << 0LL << 250LL << offset
-            << offset + QStringList{"-to", "1.250"} + picture +
+            << timed + offset + QStringList{"-to", "1.250"} + picture +
                    QStringList{"-output_ts_offset", "-1"};
     }
 
@@ -189,12 +278,12 @@ private slots:
 
         const QString target = QString::fromStdString(task.outDir) + "/song_Vocals." + suffix;
         const auto list = calls();
-        // A picture copied from inside the file: first the look where the seek lands (the
-        // stand-in lists no packets, so the seek stays at the range's start).
-        const int probes = middle.contains("-ss") ? 1 : 0;
-        QCOMPARE(list.size(), probes + 1);
-        if (probes)
-            QVERIFY(list[0].contains("framecrc"));
+        // A picture copied from inside the file: first the looks for its keyframe (the
+        // source is missing, so none is found and the seek stays at the range's start).
+        const bool probes = middle.contains("-ss");
+        QVERIFY(list.size() >= 1 + int(probes));
+        for (int i = 0; i + 1 < list.size(); ++i)
+            QVERIFY(probes && list[i].contains("framecrc"));
         const QStringList args = list.last();
         const int wav = leading.size();
         QCOMPARE(args.size(), wav + 3 + middle.size());
@@ -509,6 +598,125 @@ private slots:
                  qPrintable(figures));
     }
 
+    // The range's own picture whatever the keyframes: recordings whose keyframes lie close
+    // together, one far before the range (with the next inside it) or only at the start. A
+    // player shows the second the range starts in from the range's start and the second it
+    // ends in up to its end, and each second's picture begins with its beep.
+    void rangePictureInStep_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QStringList>("encoding");
+        QTest::addColumn<qint64>("inMs");
+        QTest::addColumn<qint64>("outMs");
+        // Scene changes would add keyframes: ffmpeg's own encoders take a threshold, x264 0.
+        const QStringList noCuts{"-sc_threshold", "1000000000"};
+        const QMap<QString, QStringList> containers{
+            {"avi", QStringList{"-c:v", "mpeg4"} + noCuts + QStringList{"-c:a", "libmp3lame"}},
+            {"mkv", {"-c:v", "libx264", "-sc_threshold", "0", "-c:a", "aac"}},
+            {"mp4", {"-c:v", "libx264", "-sc_threshold", "0", "-c:a", "aac"}},
+            {"ts", {"-c:v", "libx264", "-sc_threshold", "0", "-c:a", "aac", "-f", "mpegts"}},
+            {"mpg",
+             QStringList{"-c:v", "mpeg2video"} + noCuts + QStringList{"-c:a", "mp2", "-f", "vob"}},
+            {"ogv", {"-c:v", "libtheora", "-c:a", "libvorbis"}},
+        };
+        // Keyframes every 12 frames (0.48 s: broadcasts, DVDs, phones), every 75 (3 s, with the
+        // next one inside the range: encoders' defaults, as in Xvid AVIs) and only the first of
+        // 100 (screen recordings; the range in the last seconds).
+        struct Layout
+        {
+            const char *name;
+            int gop;
+            qint64 inMs;
+            qint64 outMs;
+            QStringList containers;
+        };
+        const QList<Layout> layouts{
+            // MKV, MP4 and TS with close keyframes: pictureFromTheKeyframeBefore.
+            {"close", 12, 2800, 3700, {"avi", "mpg", "ogv"}},
+            // MKV and Ogg seek by an index as AVI does, and MP4 hides the early picture.
+            {"far", 75, 1600, 3600, {"avi", "ts", "mpg"}},
+            {"first only", 1000, 2300, 3900, {"mkv", "mp4", "ts", "mpg"}}};
+        for (const Layout &layout : layouts) {
+            for (const QString &suffix : layout.containers) {
+                QTest::addRow("%s, %s", qPrintable(suffix), layout.name)
+                    << QString("seconds-%1.%2").arg(layout.gop).arg(suffix)
+                    << containers[suffix] + QStringList{"-g", QString::number(layout.gop)}
+                    << layout.inMs << layout.outMs;
+            }
+        }
+    }
+
+    void rangePictureInStep()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QStringList, encoding);
+        QFETCH(qint64, inMs);
+        QFETCH(qint64, outMs);
+        const QString output = writeSecondsStem(fileName, encoding, inMs, outMs);
+        QVERIFY(!output.isEmpty());
+        const QString problem = rangeProblem(output, inMs, outMs, StemPicture::shownLead);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A picture the encoder refuses (4:2:0 needs even sizes) is copied from its keyframe
+    // instead, however far before the range.
+    void encodingFallsBackToTheCopy()
+    {
+        const QStringList oddSize{"-vf",     "scale=65:37", "-c:v", "libx264", "-pix_fmt",
+                                  "yuv444p", "-g",          "1000", "-c:a",    "aac"};
+        const QString output = writeSecondsStem("odd-size.mkv", oddSize, 2300, 3900);
+        QVERIFY(!output.isEmpty());
+        const QString problem = rangeProblem(output, 2300, 3900, 2.3);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A task's stems share the encoded picture: the later stem copies it from the first one's
+    // file, and both stay in step.
+    void stemsShareTheEncodedPicture()
+    {
+        const QString source = TestFixtures::makeSecondsVideo(
+            m_dir.path(), "shared.mkv",
+            {"-c:v", "libx264", "-sc_threshold", "0", "-g", "1000", "-c:a", "aac"}, 4.0);
+        QVERIFY(!source.isEmpty());
+        // ffmpeg itself, behind a script that logs its arguments.
+        const QString log = m_dir.filePath("shared-calls.txt");
+        const QString logging =
+            TestFixtures::makeScript(m_dir.path(), "logging-ffmpeg",
+                                     QString("printf '%s\\n' \"$@\" -- >>'%1'\nexec '%2' \"$@\"")
+                                         .arg(log, TestFixtures::ffmpegPath()));
+        qputenv("MIRAVO_FFMPEG", logging.toUtf8());
+        AVS_QTLoaderFile loader;
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        QVERIFY(loadIdentityModels(engine));
+        AVS_Task task = makeTask(TaskMediaType::Video, "mkv", 2300, 3900);
+        task.setUrl(source.toStdString());
+        task.modelTypes = {Instrumental, Vocals};
+        task.set_stateWaiting();
+        engine.processTask(task);
+        qunsetenv("MIRAVO_FFMPEG");
+
+        QCOMPARE(task.getState(), int(TaskState::Finished));
+        const std::vector<std::string> outputs = task.getOutFiles();
+        QCOMPARE(outputs.size(), size_t(2));
+        for (const std::string &output : outputs) {
+            const QString problem =
+                rangeProblem(QString::fromStdString(output), 2300, 3900, StemPicture::shownLead);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList writes; // the calls that write a stem, one line each
+        for (const QString &call : QString::fromUtf8(file.readAll()).split("--\n")) {
+            if (call.contains(".wav\n"))
+                writes << call.simplified();
+        }
+        QCOMPARE(writes.size(), 2);
+        QVERIFY2(writes[0].contains("-c:v libx264"), qPrintable(writes[0]));
+        QVERIFY2(writes[1].contains(QString("-i %1 ").arg(QString::fromStdString(outputs[0]))) &&
+                     writes[1].contains("-c:v copy"),
+                 qPrintable(writes[1]));
+    }
+
     // ffmpeg's packet listing: times at the listing's offset, the decoding time where a packet
     // has no presentation time (AVI), keyframes by their flags.
     void keyframeListing()
@@ -548,14 +756,9 @@ private slots:
         QVERIFY(QDir().mkpath(dir));
         const QString input = TestFixtures::makeSample(dir, kind, 6.0);
         QVERIFY(!input.isEmpty());
-        // Large chunks: a few model runs for the whole range.
-        const QString model =
-            TestFixtures::makeOnnxModel(m_dir.path(), "identity256.onnx", "identity", 256, 256);
-
         AVS_QTLoaderFile loader;
         AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
-        QVERIFY(engine.loadOxxnModel_Instrumental(model.toStdString()));
-        QVERIFY(engine.loadOxxnModel_Vocals(model.toStdString()));
+        QVERIFY(loadIdentityModels(engine));
         const int mediaType =
             TestFixtures::sampleIsVideo(kind) ? TaskMediaType::Video : TaskMediaType::Audio;
         AVS_Task task = makeTask(mediaType, "", 1000, 4500);
