@@ -1423,52 +1423,54 @@ void TestSrEngine::colours_data()
 
     // Deep sources, as phones and cameras record them, come out in 10 bits where the container
     // holds them: HEVC Main 10 (tagged hvc1 in MP4 and QuickTime files), VP9 profile 2 in WebM.
-    const QString hevcMain10 = "hevc (Main 10) (hvc1 / 0x31637668), yuv420p10le(tv, ";
+    struct DeepSource
+    {
+        QString label;
+        QString file;
+        QString matrix;
+        QString pixelFormat;
+        QStringList encoding;
+    };
+    const DeepSource hlgHevc{"HLG HEVC mov", "hlg.mov", "2020_ncl", "yuv420p10le", hevc + hlgTags};
+    const DeepSource pqHevc{"PQ HEVC mp4", "pq.mp4", "2020_ncl", "yuv420p10le", hevc + pqTags};
+    const DeepSource prores{"10-bit ProRes mov", "prores.mov", "709", "yuv422p10le",
+                            QStringList{"-c:v", "prores_ks", "-profile:v", "hq"} + bt709Tags};
+    const DeepSource deepH264{"10-bit H.264 mkv", "h264.mkv", "709", "yuv420p10le",
+                              h264 + bt709Tags};
+    // PQ in 8 bits is HDR all the same: it gets the 10 bits HDR is written in.
+    const DeepSource pq8{"8-bit PQ MPEG-2 mpg", "pq8.mpg", "2020_ncl", "yuv420p",
+                         QStringList{"-c:v", "mpeg2video", "-q:v", "2"} + pqTags};
+    const QString hvc1 = "hevc (Main 10) (hvc1 / 0x31637668), yuv420p10le(tv, ";
+    const QString untagged = "hevc (Main 10), yuv420p10le(tv, ";
+    const QString tagged = "hevc (Main 10) (HEVC / 0x43564548), yuv420p10le(tv, ";
     const QString pq = "bt2020nc/bt2020/smpte2084";
     const QString hlg = "bt2020nc/bt2020/arib-std-b67";
-    const auto hlgHevc = [&](const char *suffix, const QString &result) {
-        QTest::newRow(qPrintable(QString("HLG HEVC mov to %1").arg(suffix)))
-            << "hlg.mov" << size << "2020_ncl"
-            << "limited"
-            << "yuv420p10le" << hevc + hlgTags << suffix << result;
+    const struct
+    {
+        DeepSource source;
+        QString suffix;
+        QString result;
+    } deepRows[] = {
+        {hlgHevc, "mov", hvc1 + hlg},
+        {hlgHevc, "mkv", untagged + hlg},
+        {hlgHevc, "m2ts", tagged + hlg},
+        {pqHevc, "mp4", hvc1 + pq},
+        {pqHevc, "m4v", hvc1 + pq},
+        {pqHevc, "webm", "vp9 (Profile 2), yuv420p10le(tv, " + pq},
+        // MPEG-2 is 8-bit, yet keeps the description.
+        {pqHevc, "mpg", "mpeg2video (Main), yuv420p(tv, " + pq},
+        {prores, "mov", hvc1 + "bt709"},
+        {prores, "ts", tagged + "bt709"},
+        {deepH264, "mkv", untagged + "bt709"},
+        {deepH264, "nut", tagged + "bt709"},
+        {pq8, "mp4", hvc1 + pq},
     };
-    hlgHevc("mov", hevcMain10 + hlg);
-    hlgHevc("mkv", "hevc (Main 10), yuv420p10le(tv, " + hlg);
-    hlgHevc("m2ts", "hevc (Main 10) (HEVC / 0x43564548), yuv420p10le(tv, " + hlg);
-    const auto pqHevc = [&](const char *suffix, const QString &result) {
-        QTest::newRow(qPrintable(QString("PQ HEVC mp4 to %1").arg(suffix)))
-            << "pq.mp4" << size << "2020_ncl"
-            << "limited"
-            << "yuv420p10le" << hevc + pqTags << suffix << result;
-    };
-    pqHevc("mp4", hevcMain10 + pq);
-    pqHevc("m4v", hevcMain10 + pq);
-    pqHevc("webm", "vp9 (Profile 2), yuv420p10le(tv, " + pq);
-    // MPEG-2 is 8-bit, yet keeps the description.
-    pqHevc("mpg", "mpeg2video (Main), yuv420p(tv, " + pq);
-    const auto prores = [&](const char *suffix, const QString &result) {
-        QTest::newRow(qPrintable(QString("10-bit ProRes mov to %1").arg(suffix)))
-            << "prores.mov" << size << "709"
-            << "limited"
-            << "yuv422p10le" << QStringList{"-c:v", "prores_ks", "-profile:v", "hq"} + bt709Tags
-            << suffix << result;
-    };
-    prores("mov", hevcMain10 + "bt709");
-    prores("ts", "hevc (Main 10) (HEVC / 0x43564548), yuv420p10le(tv, bt709");
-    const auto deepH264 = [&](const char *suffix, const QString &result) {
-        QTest::newRow(qPrintable(QString("10-bit H.264 mkv to %1").arg(suffix)))
-            << "h264.mkv" << size << "709"
-            << "limited"
-            << "yuv420p10le" << h264 + bt709Tags << suffix << result;
-    };
-    deepH264("mkv", "hevc (Main 10), yuv420p10le(tv, bt709");
-    deepH264("nut", "hevc (Main 10) (HEVC / 0x43564548), yuv420p10le(tv, bt709");
-    // PQ in 8 bits is HDR all the same: it gets the 10 bits HDR is written in.
-    QTest::newRow("8-bit PQ MPEG-2 mpg to mp4")
-        << "pq8.mpg" << size << "2020_ncl"
-        << "limited"
-        << "yuv420p" << QStringList{"-c:v", "mpeg2video", "-q:v", "2"} + pqTags << "mp4"
-        << hevcMain10 + pq;
+    for (const auto &row : deepRows) {
+        const DeepSource &source = row.source;
+        QTest::newRow(qPrintable(source.label + " to " + row.suffix))
+            << source.file << size << source.matrix << "limited" << source.pixelFormat
+            << source.encoding << row.suffix << row.result;
+    }
 }
 
 // Flat patches look as they did, source and result each decoded by their own description,
