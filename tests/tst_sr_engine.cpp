@@ -103,6 +103,7 @@ private:
     QString m_out;
     QString m_log;
     int m_case = 0;
+    QHash<QString, QList<QRgb>> m_colourSources; // made once, with the patches they show
 };
 
 void TestSrEngine::initTestCase()
@@ -1399,24 +1400,24 @@ void TestSrEngine::colours_data()
                               "-color_trc",  "arib-std-b67", "-color_range",     "tv"};
     const QString h264Mp4 = "h264 (High) (avc1 / 0x31637661), ";
     QTest::newRow("BT.709 tagged")
-        << "source.mkv" << size << "709"
+        << "bt709.mkv" << size << "709"
         << "limited"
         << "yuv420p" << h264 + bt709Tags << "mp4" << h264Mp4 + "yuv420p(tv, bt709";
     QTest::newRow("BT.709 untagged HD")
-        << "source.mkv" << QSize(1280, 16) << "709"
+        << "hd.mkv" << QSize(1280, 16) << "709"
         << "limited"
         << "yuv420p" << h264 << "mp4" << h264Mp4 + "yuv420p(tv, bt709";
     QTest::newRow("BT.709 full range")
-        << "source.mkv" << size << "709"
+        << "full.mkv" << size << "709"
         << "full"
         << "yuvj420p" << h264 + QStringList{"-colorspace", "bt709", "-color_range", "pc"} << "mkv"
         << "h264 (High), yuv420p(tv, bt709";
-    QTest::newRow("BT.601 tagged") << "source.mkv" << size << "170m"
+    QTest::newRow("BT.601 tagged") << "bt601.mkv" << size << "170m"
                                    << "limited"
                                    << "yuv420p" << h264 + QStringList{"-colorspace", "smpte170m"}
                                    << "mp4" << h264Mp4 + "yuv420p(tv, smpte170m";
     // AVI keeps no colour description: players take a 512x128 picture for BT.601.
-    QTest::newRow("BT.709 to avi") << "source.mkv" << size << "709"
+    QTest::newRow("BT.709 to avi") << "bt709.mkv" << size << "709"
                                    << "limited"
                                    << "yuv420p" << h264 + bt709Tags << "avi"
                                    << "mpeg4 (Simple Profile) (FMP4 / 0x34504D46), yuv420p,";
@@ -1486,8 +1487,12 @@ void TestSrEngine::colours()
     QFETCH(QString, suffix);
     QFETCH(QString, resultFormat);
 
-    const QString input = QDir(m_work).filePath(sourceName);
-    QVERIFY(TestFixtures::makePatchVideo(input, size, matrix, range, pixelFormat, encoding));
+    // Rows naming the same source share it.
+    const QString input = m_root.filePath("colours-" + sourceName);
+    if (!m_colourSources.contains(input)) {
+        QVERIFY(TestFixtures::makePatchVideo(input, size, matrix, range, pixelFormat, encoding));
+        m_colourSources.insert(input, TestFixtures::shownPatches(input));
+    }
     SR_Task task = makeTask(TaskMediaType::Video, input, suffix);
     task.outTimeMs = 200;
     run(task);
@@ -1496,7 +1501,7 @@ void TestSrEngine::colours()
     const QString result = QDir(m_out).filePath("name." + suffix);
     const QString line = TestFixtures::videoDescription(result);
     QVERIFY2(line.contains("Video: " + resultFormat), qPrintable(line));
-    const QList<QRgb> before = TestFixtures::shownPatches(input);
+    const QList<QRgb> before = m_colourSources.value(input);
     const QList<QRgb> after = TestFixtures::shownPatches(result);
     const QString figures =
         "source " + TestFixtures::patchText(before) + ", result " + TestFixtures::patchText(after);
