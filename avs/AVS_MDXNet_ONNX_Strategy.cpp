@@ -583,7 +583,7 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
         return false;
     }
 
-    QStringList args{"-i", temp.fileName()};
+    QStringList args = FFMPEG_Strategy::inputArguments(temp.fileName());
     if (job.mediaType == TaskMediaType::Video && OutputFormat::keepsPicture(job.outSuffix)) {
         const auto seconds = [](int64_t ms) { return QString::number(ms / 1000.0, 'f', 3); };
         const QString source = QString::fromStdString(job.getUrl());
@@ -614,7 +614,7 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
                  << seconds(job.outTimeMs - job.inTimeMs) << "-itsoffset"
                  << QString::number(seek.from - start, 'f', 6);
         }
-        args << "-i" << source << "-map"
+        args << FFMPEG_Strategy::inputArguments(source) << "-map"
              << "0:a:0"
              << "-map"
              << "1:v:0"

@@ -42,7 +42,8 @@ QStringList FfmpegAudioDecoder::arguments(const QString &path, int64_t first, in
     }
     // The slack covers the rounding of both times; decode() keeps exactly the range.
     const double seconds = double(std::max<int64_t>(last - from, 0)) / sampleRate + 0.1;
-    args << "-i" << path << "-t" << QString::number(seconds, 'f', 6) << "-map"
+    args << FFMPEG_Strategy::inputArguments(path) << "-t" << QString::number(seconds, 'f', 6)
+         << "-map"
          << "0:a:0"
          << "-af" << filters << "-ac"
          << "2"

@@ -71,7 +71,7 @@ QList<PictureSeek::Packet> PictureSeek::copiedPackets(const QString &path, doubl
         args << FFMPEG_Strategy::fileStartOffset("1");
         offset = -1;
     }
-    args << "-i" << path;
+    args << FFMPEG_Strategy::inputArguments(path);
     if (length >= 0) // an output option: it counts on the listing's time line
         args << "-t" << secondsText(std::max(from, 0.0) + length - offset);
     args << "-map"

@@ -1,23 +1,23 @@
 #include "AVS_Task_QTtool.h"
 
 #include "AVS_Task.h"
+#include "ChildWait.h"
 #include "FFMPEG_Strategy.h"
 #include "FileRevealer.h"
 #include "Globals.h"
 #include "OutputFormat.h"
+#include "PictureReader.h"
 #include "SRTQTime.h"
 #include "SR_Task.h"
 #include "TaskFiles.h"
 
 #include <QAudioOutput>
 #include <QDebug>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QMediaPlayer>
 #include <QSettings>
-#include <QTimer>
 #include <QVideoSink>
 
 int AVS_Task_QTtool::playerTimeoutMs = 15000;
@@ -86,24 +86,21 @@ bool AVS_Task_QTtool::if_hasVideo(AVS_Task &task, QUrl url)
     player.setAudioOutput(&audio);
     player.setSource(url);
 
-    if (player.error() == QMediaPlayer::NoError && !loadingEnded(player.mediaStatus())) {
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop,
-                         [&loop](QMediaPlayer::MediaStatus status) {
-                             if (loadingEnded(status))
-                                 loop.quit();
-                         });
-        QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
-        limit.start(playerTimeoutMs);
-        // No drops or clicks may reach the pages while a probe is half done.
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (!limit.isActive()) {
-            qDebug() << "媒体加载超时" << url;
-            return false;
-        }
+    // The player loads on its own; the wait paints and drops input like every other
+    // (ChildWait), so no drop or click reaches the pages while a probe is half done.
+    ChildWait::Until loaded([&player] {
+        return player.error() != QMediaPlayer::NoError || loadingEnded(player.mediaStatus());
+    });
+    loaded.wakeOn(&player, &QMediaPlayer::mediaStatusChanged);
+    loaded.wakeOn(&player, &QMediaPlayer::errorOccurred);
+    switch (loaded.exec(playerTimeoutMs)) {
+    case ChildWait::Outcome::Done:
+        break;
+    case ChildWait::Outcome::Cut:
+        qDebug() << "媒体加载超时" << url;
+        return false;
+    case ChildWait::Outcome::Interrupted:
+        return false; // the window closed or the application is ending
     }
 
     const QString path = url.path(QUrl::FullyDecoded);
@@ -162,22 +159,17 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
 
     // A large photo is read at a reduced size only: its full pixels would take hundreds of
     // megabytes on the GUI thread, and Qt's reader refuses pictures over 128 MB outright.
-    QImageReader reader(path);
-    const QSize stored = reader.size();
+    const QSize stored = QImageReader(path).size();
     const bool large =
         stored.isValid() && qint64(stored.width()) * stored.height() > largeImagePixels;
-    if (large)
-        reader.setScaledSize(stored.scaled(640, 360, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    // Upright and in its own colours, as the result will be.
+    const QImage image = PictureReader::read(
+        path, true, large ? stored.scaled(640, 360, Qt::KeepAspectRatio) : QSize());
     if (!image.isNull()) {
         qDebug() << "File is an image";
-        size = image.size();
-        if (large) {
-            const bool turned = reader.autoTransform() &&
-                                (reader.transformation() & QImageIOHandler::TransformationRotate90);
-            size = turned ? stored.transposed() : stored;
-        }
-        thumbnail = image.scaled(160, 90, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        size = large ? PictureReader::shownSize(path) : image.size();
+        thumbnail = PictureReader::forScreen(image).scaled(160, 90, Qt::KeepAspectRatio,
+                                                           Qt::SmoothTransformation);
     } else {
         qDebug() << "File is not an image";
         FFMPEG_Strategy runner;

@@ -1,25 +1,34 @@
 #include "ChildWait.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QList>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 
 #include <memory>
-
 #include <utility>
 
 namespace {
 constexpr int waitSliceMs = 100;
 constexpr int killWaitMs = 30000;
 
-// The innermost WindowScope's widget.
-QPointer<QWidget> scopeWidget;
+// The innermost WindowScope.
+ChildWait::WindowScope *innermostScope = nullptr;
+
+// Painting waits running on the GUI thread, and the objects whose deletion came due meanwhile.
+int paintingWaits = 0;
+QList<QPointer<QObject>> heldDeletions;
+// A release that ends a press is on its way to its widget.
+bool endingPress = false;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -58,33 +67,70 @@ bool isUserInput(QEvent::Type type)
 
 // Installed on the application while a painting wait runs: user input is dropped as it is
 // delivered (a loop that excluded it would only hold it back, close requests with it, and
-// deliver it once the wait ends), and a close request to the scope's window is reported.
-class InputDropper : public QObject
+// deliver it once the wait ends), releases end the press they belong to, deferred deletions
+// are held, and a close request to the scope's window is reported.
+class WaitFilter : public QObject
 {
 public:
-    explicit InputDropper(std::function<void(QWidget *)> closeRequested)
+    WaitFilter(QWidget *scopeWidget, std::function<void(QWidget *)> closeRequested)
         : m_modal(QGuiApplication::modalWindow())
+        , m_scopeWidget(scopeWidget)
         , m_closeRequested(std::move(closeRequested))
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
-    ~InputDropper() override { QCoreApplication::instance()->removeEventFilter(this); }
+    ~WaitFilter() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (event->type() == QEvent::Close) {
-            if (scopeWidget && object == scopeWidget->window())
-                m_closeRequested(scopeWidget->window());
+        switch (event->type()) {
+        case QEvent::DeferredDelete:
+            heldDeletions.append(object);
+            return true;
+        case QEvent::Close:
+            if (m_scopeWidget && object == m_scopeWidget->window())
+                m_closeRequested(m_scopeWidget->window());
             return false;
+        default:
+            break;
         }
         // A modal box opened during the wait runs a loop of its own above this one, and Qt
         // keeps input from the other windows while it shows.
-        return isUserInput(event->type()) && QGuiApplication::modalWindow() == m_modal;
+        if (!isUserInput(event->type()) || QGuiApplication::modalWindow() != m_modal || endingPress)
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) {
+            // The window hands a release to the widget that took the press.
+            if (!object->isWidgetType())
+                return false;
+            endPress(static_cast<QWidget *>(object), event);
+            event->accept(); // handled here: not passed on to the parents
+        }
+        return true;
     }
 
 private:
+    // The release of a press made before the wait: the press ends as if the pointer had left
+    // the widget, so a button comes back up without a click.
+    void endPress(QWidget *widget, QEvent *event)
+    {
+        if (event->type() == QEvent::KeyRelease) {
+            auto *button = qobject_cast<QAbstractButton *>(widget);
+            if (button && button->isDown() && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+                button->setDown(false);
+            return;
+        }
+        const auto *release = static_cast<QMouseEvent *>(event);
+        const QPointF away(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX);
+        QMouseEvent outside(QEvent::MouseButtonRelease, away, away, away, release->button(),
+                            release->buttons(), release->modifiers(), release->pointingDevice());
+        endingPress = true;
+        QCoreApplication::sendEvent(widget, &outside);
+        endingPress = false;
+    }
+
     QWindow *m_modal;
+    QPointer<QWidget> m_scopeWidget;
     std::function<void(QWidget *)> m_closeRequested;
 };
 
@@ -92,6 +138,16 @@ bool onGuiThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
+}
+
+// Deletes what was held, as deleteLater does: once the caller is back in its event loop.
+void releaseHeldDeletions()
+{
+    const QList<QPointer<QObject>> held = std::exchange(heldDeletions, {});
+    for (const QPointer<QObject> &object : held) {
+        if (object)
+            object->deleteLater();
+    }
 }
 } // namespace
 
@@ -118,55 +174,93 @@ bool ChildWait::painting(QProcess &child, int timeoutMs, const std::function<boo
         *interrupted = false;
     if (!onGuiThread())
         return sliced(child, timeoutMs, stop);
-    bool cut = false;    // stopped or out of time
-    bool closed = false; // the scope's window was closed
-    QEventLoop loop;
-    QTimer slice;
-    QElapsedTimer clock;
-    QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&slice, &QTimer::timeout, &loop, [&] {
-        if (child.state() == QProcess::NotRunning) {
-            loop.quit();
-        } else if (stop() || (timeoutMs >= 0 && clock.hasExpired(timeoutMs))) {
-            cut = true;
-            loop.quit();
-        }
-    });
-    std::unique_ptr<InputDropper> dropper;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        dropper = std::make_unique<InputDropper>([&loop, &closed](QWidget *window) {
-            // Once the close has been handled: a window that refused it is still shown.
-            QTimer::singleShot(0, &loop, [&loop, &closed, window = QPointer<QWidget>(window)] {
-                if (!window || !window->isVisible()) {
-                    closed = true;
-                    loop.quit();
-                }
-            });
-        });
-    }
-    clock.start();
-    if (child.state() != QProcess::NotRunning) {
-        slice.start(waitSliceMs);
-        loop.exec();
-    }
-    dropper.reset();
-    if (child.state() == QProcess::NotRunning && !closed)
+    Until ended([&child] { return child.state() == QProcess::NotRunning; });
+    ended.wakeOn(&child, &QProcess::finished);
+    const Outcome outcome = ended.exec(timeoutMs, stop);
+    if (outcome == Outcome::Done)
         return true;
-    // Quit or closed: the loop ended before the child did.
-    if (!cut && interrupted)
+    if (outcome == Outcome::Interrupted && interrupted)
         *interrupted = true;
     child.kill();
     child.waitForFinished(killWaitMs);
     return false;
 }
 
-ChildWait::WindowScope::WindowScope(QWidget *widget)
-    : m_previous(scopeWidget)
+ChildWait::Until::Until(std::function<bool()> done)
+    : m_done(std::move(done))
 {
-    scopeWidget = widget;
+}
+
+ChildWait::Until::~Until() = default;
+
+void ChildWait::Until::check()
+{
+    if (m_loop && m_done())
+        m_loop->quit();
+}
+
+ChildWait::Outcome ChildWait::Until::exec(int timeoutMs, const std::function<bool()> &stop)
+{
+    if (m_done())
+        return Outcome::Done;
+    WindowScope *scope = innermostScope;
+    bool cut = false;    // stopped or out of time
+    bool closed = false; // the scope's window was closed
+    QEventLoop loop;
+    const auto cutIfNotDone = [&] {
+        cut = !m_done();
+        loop.quit();
+    };
+    QTimer slice;
+    QObject::connect(&slice, &QTimer::timeout, &loop, [&] {
+        if (m_done() || (stop && stop()))
+            cutIfNotDone();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, cutIfNotDone);
+    std::unique_ptr<WaitFilter> filter;
+    if (onGuiThread() && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        filter = std::make_unique<WaitFilter>(
+            scope ? scope->m_widget.data() : nullptr, [&loop, &closed](QWidget *window) {
+                // Once the close has been handled: a window that refused it is still shown.
+                QTimer::singleShot(0, &loop, [&loop, &closed, window = QPointer<QWidget>(window)] {
+                    if (!window || !window->isVisible()) {
+                        closed = true;
+                        loop.quit();
+                    }
+                });
+            });
+        ++paintingWaits;
+    }
+    m_loop = &loop;
+    slice.start(waitSliceMs);
+    if (timeoutMs >= 0)
+        limit.start(timeoutMs);
+    loop.exec(); // returns at once when the application is already quitting
+    m_loop = nullptr;
+    if (filter) {
+        filter.reset();
+        if (--paintingWaits == 0)
+            releaseHeldDeletions();
+    }
+    if (!closed && m_done())
+        return Outcome::Done;
+    if (cut && !closed)
+        return Outcome::Cut;
+    if (scope)
+        scope->m_interrupted = true;
+    return Outcome::Interrupted;
+}
+
+ChildWait::WindowScope::WindowScope(QWidget *widget)
+    : m_widget(widget)
+    , m_outer(innermostScope)
+{
+    innermostScope = this;
 }
 
 ChildWait::WindowScope::~WindowScope()
 {
-    scopeWidget = m_previous;
+    innermostScope = m_outer;
 }

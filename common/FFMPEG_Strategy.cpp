@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -15,10 +16,6 @@ const QRegularExpression
     durationPattern(QStringLiteral("\\sDuration: (\\d\\d):(\\d\\d):(\\d\\d\\.\\d\\d)"));
 const QRegularExpression timePattern(QStringLiteral("\\stime=(\\d\\d):(\\d\\d):(\\d\\d\\.\\d\\d)"));
 const QRegularExpression outputPattern(QStringLiteral("Output \\#\\d+, (.+)"));
-const QRegularExpression inputPattern(QStringLiteral("^Input \\#\\d+, (.+), from "));
-const QRegularExpression videoSizePattern(QStringLiteral("\\sStream.*Video:.*\\b(\\d+)x(\\d+)\\b"));
-// A sound stream ffmpeg found samples of: one without packets shows no sample rate.
-const QRegularExpression audioRatePattern(QStringLiteral("\\sStream.*Audio:.*\\b(\\d+) Hz\\b"));
 
 constexpr int thumbWidth = 160;
 constexpr int thumbHeight = 90;
@@ -60,6 +57,24 @@ FFMPEG_Strategy::FFMPEG_Strategy(QObject *parent)
 QStringList FFMPEG_Strategy::fileStartOffset(const QString &seconds)
 {
     return {"-itsoffset", seconds};
+}
+
+QStringList FFMPEG_Strategy::inputArguments(const QString &path)
+{
+    // The suffixes ffmpeg 5.1's image2 reader claims (its table of picture suffixes).
+    static const QStringList image2Suffixes{
+        "jpeg",     "jpg",      "jps",      "mpo",   "ljpg",   "jls", "png",  "pns",   "mng", "ppm",
+        "pnm",      "pgm",      "pgmyuv",   "pbm",   "pam",    "pfm", "phm",  "cri",   "pix", "dds",
+        "mpg1-img", "mpg2-img", "mpg4-img", "y",     "raw",    "bmp", "tga",  "tiff",  "tif", "dng",
+        "sgi",      "ptx",      "pcd",      "pcx",   "pic",    "pct", "pict", "sun",   "ras", "rs",
+        "im1",      "im8",      "im24",     "im32",  "sunras", "svg", "svgz", "j2c",   "jp2", "jpc",
+        "j2k",      "dpx",      "exr",      "yuv10", "webp",   "xbm", "xpm",  "xface", "xwd", "img",
+        "ximg",     "timg",     "vbn",      "jxl",   "qoi"};
+    // The pattern is the whole path: a "%" in a folder's name counts too.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (path.contains('%') && image2Suffixes.contains(suffix))
+        return {"-f", "image2", "-pattern_type", "none", "-i", path};
+    return {"-i", path};
 }
 
 QString FFMPEG_Strategy::defaultFfmpegPath()
@@ -170,9 +185,11 @@ bool FFMPEG_Strategy::loadFile_sync(QString path)
     QProcess probe;
     ChildProcess::dieWithParent(probe);
     probe.setProcessChannelMode(QProcess::SeparateChannels);
-    probe.start(ffmpegPath,
-                {"-i", path, "-vf", "select='eq(n,1)',scale=w=160:h=90", "-vframes", "1", "-f",
-                 "image2pipe", "-pix_fmt", "rgb24", "-vcodec", "rawvideo", "-"});
+    // The second frame, squeezed to 160 x 90, as raw RGB on standard output.
+    QStringList args = inputArguments(path);
+    args += {"-vf", "select='eq(n,1)',scale=w=160:h=90", "-vframes", "1"};
+    args += {"-f", "image2pipe", "-pix_fmt", "rgb24", "-vcodec", "rawvideo", "-"};
+    probe.start(ffmpegPath, args);
     if (!probe.waitForStarted(-1))
         return false;
     probe.closeWriteChannel();
@@ -204,22 +221,16 @@ qint64 FFMPEG_Strategy::getDuration()
     return ms;
 }
 
-QStringList FFMPEG_Strategy::inputLines() const
+MediaDescription FFMPEG_Strategy::description() const
 {
-    // The output's stream lines follow "Stream mapping:".
-    return probeText.section(QStringLiteral("Stream mapping:"), 0, 0).split('\n');
+    return MediaDescription::read(probeText);
 }
 
 QSize FFMPEG_Strategy::inputPictureSize() const
 {
-    for (const QString &line : inputLines()) {
-        if (line.contains(QStringLiteral("(attached pic)")))
-            continue;
-        const QRegularExpressionMatch match = videoSizePattern.match(line);
-        if (match.hasMatch())
-            return QSize(match.captured(1).toInt(), match.captured(2).toInt());
-    }
-    return QSize(-1, -1);
+    const MediaDescription described = description();
+    const MediaDescription::Stream *picture = described.picture();
+    return picture && picture->size.isValid() ? picture->size : QSize(-1, -1);
 }
 
 bool FFMPEG_Strategy::hasVideoStream() const
@@ -230,24 +241,12 @@ bool FFMPEG_Strategy::hasVideoStream() const
 
 bool FFMPEG_Strategy::hasAudioStream() const
 {
-    for (const QString &line : inputLines()) {
-        const QRegularExpressionMatch match = audioRatePattern.match(line);
-        if (match.hasMatch() && match.captured(1).toInt() > 0)
-            return true;
-    }
-    return false;
+    return description().hasSamples();
 }
 
 bool FFMPEG_Strategy::isStillPicture() const
 {
-    for (const QString &line : inputLines()) {
-        const QRegularExpressionMatch match = inputPattern.match(line);
-        if (match.hasMatch()) {
-            const QString reader = match.captured(1);
-            return reader == QLatin1String("image2") || reader.endsWith(QLatin1String("_pipe"));
-        }
-    }
-    return false;
+    return description().isStillPicture();
 }
 
 QImage FFMPEG_Strategy::decodePicture(const QString &path, const QSize &maxSize, int timeoutMs)
@@ -258,7 +257,8 @@ QImage FFMPEG_Strategy::decodePicture(const QString &path, const QSize &maxSize,
             .arg(maxSize.width())
             .arg(maxSize.height());
     // Uncompressed PNG: quick to write and read, and it keeps alpha and 16-bit depth.
-    QStringList args{"-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-vf", fit};
+    QStringList args = QStringList{"-nostdin", "-v", "error"} + inputArguments(path);
+    args += {"-frames:v", "1", "-vf", fit};
     args += {"-f", "image2pipe", "-c:v", "png", "-compression_level", "0", "-"};
     QProcess decoder;
     ChildProcess::dieWithParent(decoder);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MediaDescription.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -33,6 +35,8 @@ public:
     // of the input on standard error. False when ffmpeg did not start or did not end within
     // probeTimeoutMs (the child is killed then).
     bool loadFile_sync(QString path);
+    // What the probe's description tells of the file and its streams.
+    MediaDescription description() const;
     // The first input video stream's picture size that is not an attached cover picture.
     QSize getSize();
     qint64 getDuration();
@@ -64,6 +68,13 @@ public:
     // takes the offset off again (a filter, an output offset or an output seek).
     static QStringList fileStartOffset(const QString &seconds);
 
+    // The arguments that hand ffmpeg the file at path as one input ("-i", path), read as that
+    // one file. Its image2 reader takes a path with "%" for a numbered sequence (a lone
+    // "shot%d.tga" is not found; beside it, "shot1.tga" is read instead): such a path, with a
+    // suffix image2 reads, gets image2 with its pattern off. Any other reader takes "%" as it
+    // stands, and ffmpeg refuses an option the reader it picks does not use.
+    static QStringList inputArguments(const QString &path);
+
     // MIRAVO_FFMPEG when set, else <application folder>/../Resources/ffmpeg.
     static QString defaultFfmpegPath();
 
@@ -93,7 +104,6 @@ private slots:
 
 private:
     void parseChunk(const QString &chunk);
-    QStringList inputLines() const;
     QSize inputPictureSize() const;
     bool stopRequested() const;
 

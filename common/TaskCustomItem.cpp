@@ -69,6 +69,8 @@ void TaskCustomItem::openEditWin()
         connect(editors, &TaskEditorRegistry::editorClosed, this, [this] { reloadData(); });
     }
     TaskBasis *edited = task;
+    // Making the editor may wait for ffmpeg; a row that a shutdown drops meanwhile is deleted
+    // only after the wait (ChildWait), and open() then gives no editor.
     editor = editors->open(edited, [this, edited] { return makeEditor(edited); });
 }
 

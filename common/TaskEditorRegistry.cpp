@@ -1,5 +1,6 @@
 #include "TaskEditorRegistry.h"
 
+#include "ChildWait.h"
 #include "TaskEditorWindow.h"
 
 TaskEditorRegistry::TaskEditorRegistry(QObject *parent)
@@ -32,13 +33,20 @@ int TaskEditorRegistry::count() const
 TaskEditorWindow *TaskEditorRegistry::open(TaskBasis *task,
                                            const std::function<TaskEditorWindow *()> &make)
 {
+    if (m_shutDown)
+        return nullptr;
     if (auto *open = qobject_cast<TaskEditorWindow *>(editorOf(task))) {
         raise(open);
         return open;
     }
+    const ChildWait::WindowScope closing(qobject_cast<QWidget *>(parent()));
     TaskEditorWindow *editor = make();
     if (!editor)
         return nullptr;
+    if (m_shutDown || closing.interrupted()) {
+        delete editor; // never shown, known to no one
+        return nullptr;
+    }
     connect(editor, &TaskEditorWindow::closeSig, this,
             [this, task, editor] { closed(task, editor); });
     m_editors.insert(task, editor);
@@ -70,6 +78,12 @@ void TaskEditorRegistry::closeEditorOf(const TaskBasis *task)
     // An editor whose close was refused or never handled goes all the same.
     if (editor)
         editor->deleteLater();
+}
+
+void TaskEditorRegistry::shutdown()
+{
+    m_shutDown = true;
+    closeAll();
 }
 
 void TaskEditorRegistry::closeAll()

@@ -29,17 +29,22 @@ public:
     // For each path, in order: a folder is listed and refused, a missing path or an empty text
     // dropped without a word, a file probed with probe(Task &, const QString &path). The
     // accepted tasks are returned, fully built, for the caller to append after the last probe
-    // (a probe runs a nested event loop in which timers redraw the rows).
-    template<typename Task, typename Probe>
-    static std::vector<std::shared_ptr<Task>>
-    probeFiles(const QStringList &paths, Probe &&probe, QStringList *accepted, QStringList *refused)
+    // (a probe runs a nested event loop in which timers redraw the rows). Once stop() is true
+    // after a probe, the walk ends there and that file is neither accepted nor refused.
+    template<typename Task, typename Probe, typename Stop>
+    static std::vector<std::shared_ptr<Task>> probeFiles(const QStringList &paths, Probe &&probe,
+                                                         QStringList *accepted,
+                                                         QStringList *refused, Stop &&stop)
     {
         std::vector<std::shared_ptr<Task>> tasks;
         for (const QString &path : paths) {
             if (!isFileToProbe(path, refused))
                 continue;
             auto task = std::make_shared<Task>();
-            if (probe(*task, path)) {
+            const bool taken = probe(*task, path);
+            if (stop())
+                break;
+            if (taken) {
                 tasks.push_back(std::move(task));
                 if (accepted)
                     accepted->append(path);

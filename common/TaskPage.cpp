@@ -76,7 +76,7 @@ void TaskPage::shutdown()
     m_shutDown = true;
     if (!m_form.list)
         return;
-    m_form.list->editors().closeAll();
+    m_form.list->editors().shutdown();
     runControl.stopFlag.store(true);
     // Stop flag, children killed, thread joined: nothing runs on the tasks or the engine now.
     workerThread.shutdown();
@@ -129,9 +129,16 @@ void TaskPage::add_to_obj(const QList<QString> &paths)
         return;
     QList<QString> accepted;
     QList<QString> refused;
-    if_load(paths, &accepted, &refused);
-    // The window may have closed while the probes waited.
-    if (m_shutDown)
+    bool stopped = false;
+    {
+        // Closing the window, or quitting, ends the walk at the probe that waits.
+        const ChildWait::WindowScope closing(this);
+        m_intake = &closing;
+        if_load(paths, &accepted, &refused);
+        stopped = intakeStopped();
+        m_intake = nullptr;
+    }
+    if (stopped)
         return;
     qDebug() << "ok" << accepted;
     qDebug() << "no" << refused;
@@ -140,6 +147,11 @@ void TaskPage::add_to_obj(const QList<QString> &paths)
     QTimer::singleShot(2000, this, [this] { m_form.list->updataUI(); });
     TaskFileIntake::warnRefused(this, tr("以下文件不能导入"), refused);
     update_Drag_ui();
+}
+
+bool TaskPage::intakeStopped() const
+{
+    return m_shutDown || (m_intake && m_intake->interrupted());
 }
 
 int TaskPage::getFileList(const QString &folder, QList<QString> *entries)

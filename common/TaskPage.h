@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChildWait.h"
 #include "TaskFileIntake.h"
 #include "TaskListView.h"
 #include "TaskRunControl.h"
@@ -104,6 +105,9 @@ protected:
 
     // The worker until shutdown(), then null.
     TaskWorker *worker() const { return m_worker; }
+    // The page has shut down, or a probe of the files being added was interrupted (the window
+    // closed, the application quit): the walk probes and adds nothing more.
+    bool intakeStopped() const;
     // The warning of a failed model check with its button to the settings tab; true when the
     // user asked for the settings (requestSettings() has run then).
     bool warnToSettings(const QString &text);
@@ -134,7 +138,8 @@ private:
     QString outPathKey;
     QString projectPath;
     bool m_shutDown = false;
-    TaskWorker *m_worker = nullptr; // owned by workerThread
+    const ChildWait::WindowScope *m_intake = nullptr; // while files are added
+    TaskWorker *m_worker = nullptr;                   // owned by workerThread
     // Last member: it ends before anything the worker points to is destroyed.
     TaskWorkerThread workerThread;
 };
@@ -160,8 +165,9 @@ protected:
         // Probes run nested event loops: the new tasks join the list only after the last one.
         TaskList added = TaskFileIntake::probeFiles<Task>(
             paths, [this](Task &task, const QString &path) { return probe(task, path); }, accepted,
-            refused);
-        tasks.insert(tasks.end(), added.begin(), added.end());
+            refused, [this] { return intakeStopped(); });
+        if (!intakeStopped())
+            tasks.insert(tasks.end(), added.begin(), added.end());
     }
 
     size_t taskCount() const override { return tasks.size(); }

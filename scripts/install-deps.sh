@@ -12,14 +12,16 @@ ORT_DEV_VERSION=1.21.0+dfsg-1
 UPSCALER_NPM_VERSION=3.1.1
 
 # gstreamer1.0-plugins-bad is left out on purpose: with it, GStreamer crashes here.
+# libgs-common brings a CMYK print profile (SWOP) the tests make print photos with.
 APT_PACKAGES=(
     cmake ninja-build g++ make pkg-config ca-certificates
     qt6-base-dev qt6-base-private-dev qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
     qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
-    libfftw3-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev
+    libfftw3-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev liblcms2-dev libjpeg62-turbo-dev
+    libtiff-dev
     ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     unzip libvulkan1 mesa-vulkan-drivers python3-onnx python3-numpy
-    xvfb xauth fonts-noto-cjk imagemagick
+    xvfb xauth fonts-noto-cjk imagemagick libgs-common
 )
 
 sudo_cmd=()

@@ -4,7 +4,9 @@
 #include "ChildWait.h"
 #include "FFMPEG_Strategy.h"
 #include "Globals.h"
+#include "MediaDescription.h"
 #include "OperationCanceledException.h"
+#include "PictureReader.h"
 #include "SR_Task.h"
 #include "SR_VideoOutput.h"
 #include "TaskFiles.h"
@@ -25,10 +27,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -123,35 +123,6 @@ QString lastMessage(const QByteArray &errors)
     return {};
 }
 } // namespace
-
-QImage SR_ESRGAN_ncnn_Strategy::readPicture(const QString &path, bool applyOrientation,
-                                            const QSize &scaledTo)
-{
-    // The limit is one value for the whole process, and the model test reads on the GUI thread
-    // while a worker reads: the raise, the read and the restore happen under one lock, so no
-    // reader restores a value another one raised, nor reads under a limit lowered meanwhile.
-    static std::mutex limitLock;
-    QImageReader reader(path);
-    reader.setAutoTransform(applyOrientation);
-    if (scaledTo.isValid())
-        reader.setScaledSize(scaledTo);
-    const QSize size = reader.size();
-    const std::lock_guard<std::mutex> hold(limitLock);
-    const int previous = QImageReader::allocationLimit();
-    bool raised = false;
-    if (previous > 0 && size.isValid()) {
-        // 8 bytes a pixel covers the widest format the reader picks (16-bit RGBA).
-        const qint64 neededMb = qint64(size.width()) * size.height() * 8 / (1024 * 1024) + 1;
-        if (neededMb > previous) {
-            QImageReader::setAllocationLimit(int(std::min<qint64>(neededMb, INT_MAX)));
-            raised = true;
-        }
-    }
-    QImage picture = reader.read();
-    if (raised)
-        QImageReader::setAllocationLimit(previous);
-    return picture;
-}
 
 QString SR_ESRGAN_ncnn_Strategy::upscalerProblem() const
 {
@@ -272,13 +243,28 @@ QStringList SR_ESRGAN_ncnn_Strategy::cutArguments(const SR_Task &task, const QSt
     const QString &frameRate = source.frameRate;
     const double shift = startShift(task, frameRate);
     QStringList args = sourceRange(task, shift);
-    args += QStringList{"-i", QString::fromStdString(task.url)};
+    // ffmpeg turns the picture by its display matrix while decoding; a rotate tag alone is
+    // turned by the filters below, and by them only.
+    if (source.rotationFromTag)
+        args << "-noautorotate";
+    args += FFMPEG_Strategy::inputArguments(QString::fromStdString(task.url));
+    // The picture that was described, not a cover picture ffmpeg might prefer.
+    if (source.streamIndex >= 0)
+        args << "-map" << QString("0:%1").arg(source.streamIndex);
     args += QStringList{"-qscale:v", "1", "-qmin", "1", "-qmax", "1"};
     QStringList filters;
     // The upscaler would enlarge the combs of woven fields: one frame per frame, each field
     // order as its frame says.
     if (source.interlaced)
         filters << "bwdif=mode=send_frame:parity=auto:deint=interlaced";
+    if (source.rotationFromTag) {
+        if (source.rotation == 90)
+            filters << "transpose=clock";
+        else if (source.rotation == 180)
+            filters << "hflip,vflip";
+        else if (source.rotation == 270)
+            filters << "transpose=cclock";
+    }
     filters << QString("fps=%1:start_time=%2").arg(frameRate, secondsText(shift));
     // To RGB by the source's own matrix and range; the JPEG encoder then stores it as JPEG
     // files are read (BT.601, full range). Straight from YUV, ffmpeg would keep the values
@@ -341,7 +327,8 @@ QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
     if (shift > 0)
         args << FFMPEG_Strategy::fileStartOffset(secondsText(shift));
     args << "-framerate" << frameRate << "-i" << framesPath + "/frame%08d.jpg";
-    args << sourceRange(task, shift) << "-i" << QString::fromStdString(task.url);
+    args << sourceRange(task, shift)
+         << FFMPEG_Strategy::inputArguments(QString::fromStdString(task.url));
     const QString suffix = QString::fromStdString(task.outSuffix);
     args += QStringList{"-map", "0:v:0", "-map", "1:a:0?"};
     args += QStringList{"-c:a",
@@ -364,9 +351,10 @@ QStringList SR_ESRGAN_ncnn_Strategy::pictureArguments(const SR_Task &task,
                                                       const SR_VideoSource &source)
 {
     const QString suffix = QString::fromStdString(task.outSuffix);
-    const int num = source.pixelAspectNum;
-    const int den = source.pixelAspectDen;
-    const bool keepShape = SR_VideoOutput::keepsPixelAspect(suffix, source.size, num, den);
+    // The frames are turned as the picture is shown; so is the shape of their pixels.
+    const int num = source.shownAspectNum();
+    const int den = source.shownAspectDen();
+    const bool keepShape = SR_VideoOutput::keepsPixelAspect(suffix, source.shownSize(), num, den);
     QStringList filters;
     // Where the file cannot say that pixels are not square, they are made square.
     if (!keepShape) {
@@ -380,9 +368,10 @@ QStringList SR_ESRGAN_ncnn_Strategy::pictureArguments(const SR_Task &task,
     // The source's matrix where the file says which it is; elsewhere the one players take for
     // an untagged picture of the written size.
     const bool tagged = SR_VideoOutput::keepsColour(suffix);
-    const QString matrix = tagged ? source.decodingMatrix()
-                                  : SR_VideoSource::untaggedMatrix(SR_VideoOutput::writtenSize(
-                                        suffix, source.size, modelScale(task.modelName), num, den));
+    const QString matrix =
+        tagged ? source.decodingMatrix()
+               : SR_VideoSource::untaggedMatrix(SR_VideoOutput::writtenSize(
+                     suffix, source.shownSize(), modelScale(task.modelName), num, den));
     QString zimgMatrix = "709";
     QString tag = "bt709";
     if (matrix == "bt601") {
@@ -399,13 +388,14 @@ QStringList SR_ESRGAN_ncnn_Strategy::pictureArguments(const SR_Task &task,
             << "format=" + pixelFormat;
     QStringList args{"-vf", filters.join(','), "-pix_fmt", pixelFormat};
     if (tagged) {
-        args << "-colorspace" << tag << "-color_range"
+        args << "-colorspace" << MediaDescription::matrixOption(tag) << "-color_range"
              << "tv";
-        // Primaries and transfer pass unchanged: no values are converted for them.
+        // Primaries and transfer pass unchanged: no values are converted for them. ffmpeg
+        // prints some names otherwise than its options take them.
         if (!source.primaries.isEmpty())
-            args << "-color_primaries" << source.primaries;
+            args << "-color_primaries" << MediaDescription::primariesOption(source.primaries);
         if (!source.transfer.isEmpty())
-            args << "-color_trc" << source.transfer;
+            args << "-color_trc" << MediaDescription::transferOption(source.transfer);
     }
     return args;
 }
@@ -531,17 +521,19 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
         const QString copy = inDir->filePath(pictureCopyName);
         // The upscaler ignores EXIF orientation: it is applied here. An animated GIF or a
         // multi-page TIFF gives its first picture.
-        QImage picture = readPicture(input, true);
+        QImage picture = PictureReader::read(input, true);
         bool copied = false;
         if (picture.isNull()) {
             // A picture the image loader does not read (an RLE or bottom-left TGA, PCX, ...):
             // ffmpeg writes the copy. Mode 0: a picture's progress is the upscaling alone.
             throwIfStopped();
-            ffmpeg->runProcess({"-i", input, "-frames:v", "1", "-update", "1", copy}, 0);
+            ffmpeg->runProcess(FFMPEG_Strategy::inputArguments(input) +
+                                   QStringList{"-frames:v", "1", "-update", "1", copy},
+                               0);
             throwIfStopped();
             copied = ffmpeg->success;
             if (copied)
-                picture = readPicture(copy, false);
+                picture = PictureReader::read(copy, false);
         }
         m_colorSpace = picture.colorSpace();
         if (picture.isNull() || (!copied && !picture.save(copy, "PNG"))) {
@@ -571,8 +563,8 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
             const QString first = QDir(inDir->path()).entryList(QDir::Files, QDir::Name).value(0);
             const QSize frame = QImageReader(inDir->filePath(first)).size();
             const QString problem = SR_VideoOutput::sizeProblem(
-                suffix, frame, modelScale(current.modelName), m_source.pixelAspectNum,
-                m_source.pixelAspectDen, deepPicture(m_source));
+                suffix, frame, modelScale(current.modelName), m_source.shownAspectNum(),
+                m_source.shownAspectDen(), deepPicture(m_source));
             if (!problem.isEmpty()) {
                 noteCause(problem);
                 ok = false;
@@ -646,13 +638,13 @@ bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
             m_colorSpace.isValid() && m_colorSpace != QColorSpace(QColorSpace::SRgb);
         // One picture in memory at a time: it is checked and, for JPEG, written from there.
         if (current.outSuffix == "png" && !tagged) {
-            if (m_sourceVaried && isPlain(readPicture(enlarged, false))) {
+            if (m_sourceVaried && isPlain(PictureReader::read(enlarged, false))) {
                 noteCause(blankText());
                 return false;
             }
             return wroteResult(OutputFolder::moveFile(enlarged, m_finalPath));
         }
-        QImage picture = readPicture(enlarged, false);
+        QImage picture = PictureReader::read(enlarged, false);
         if (picture.isNull()) {
             noteCause(tr("放大结果无法读取"));
             return false;
@@ -718,7 +710,9 @@ void SR_ESRGAN_ncnn_Strategy::probeSource(const SR_Task &current)
     m_source = {};
     QProcess probe;
     ChildProcess::dieWithParent(probe);
-    probe.start(ffmpeg->ffmpegPath, {"-hide_banner", "-i", QString::fromStdString(current.url)});
+    probe.start(ffmpeg->ffmpegPath,
+                QStringList{"-hide_banner"} +
+                    FFMPEG_Strategy::inputArguments(QString::fromStdString(current.url)));
     if (probe.waitForStarted(-1)) {
         probe.closeWriteChannel();
         while (probe.state() != QProcess::NotRunning) {
@@ -746,11 +740,11 @@ bool SR_ESRGAN_ncnn_Strategy::resultIsBlank() const
     const qsizetype samples = std::min<qsizetype>(frames.size(), 8);
     for (qsizetype i = 0; i < samples; ++i) {
         const QString name = frames.at(i * frames.size() / samples);
-        const QImage source = readPicture(inDir->filePath(name), false);
+        const QImage source = PictureReader::read(inDir->filePath(name), false);
         if (source.isNull() || isPlain(source, variedSpan))
             continue;
         const QString enlarged = outDir->filePath(fileStem(name) + ".jpg");
-        return isPlain(readPicture(enlarged, false, source.size()));
+        return isPlain(PictureReader::read(enlarged, false, source.size()));
     }
     return false;
 }
@@ -857,7 +851,7 @@ bool SR_ESRGAN_ncnn_Strategy::verifyModel(const QString &modelDir, const QString
         problem = exitProblem(child, child.readAllStandardError());
         return refuse(problem.isEmpty() ? tr("放大程序没有输出结果") : problem);
     }
-    const QImage result = readPicture(resultPath, false);
+    const QImage result = PictureReader::read(resultPath, false);
     if (result.isNull())
         return refuse(tr("放大结果无法读取"));
     if (isPlain(result))

@@ -66,11 +66,6 @@ public:
     static QStringList pictureArguments(const SR_Task &task, const SR_VideoSource &source);
     // True when every pixel lies within a small distance of every other, channel by channel.
     static bool isPlain(const QImage &picture, int tolerance = 2);
-    // Reads a picture of any size: Qt's allocation limit is raised for this one read when the
-    // picture needs more. Safe from several threads at once. scaledTo, when valid, decodes at
-    // that size (JPEG decodes scaled, which is cheap).
-    static QImage readPicture(const QString &path, bool applyOrientation,
-                              const QSize &scaledTo = {});
     // The scale of a model in SR_Models_scale_map, 4 for an unknown model.
     static int modelScale(const QString &modelName);
     // The input's file name up to its last dot; the whole name when it has none.

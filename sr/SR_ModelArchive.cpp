@@ -12,6 +12,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -107,6 +108,53 @@ void classifyUnzipFailure(SR_ModelArchive::Result &result, quint64 unpackedBytes
     }
 }
 
+// Too little room where destDir lies for what an archive declares.
+bool tooLittleRoom(const QString &destDir, quint64 unpackedBytes)
+{
+    const QStorageInfo disk(destDir);
+    return disk.isValid() && disk.isReady() && disk.bytesAvailable() >= 0 &&
+           quint64(disk.bytesAvailable()) < unpackedBytes;
+}
+
+bool existsOrLinks(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The paths under destDir that the entries named would make and that do not exist yet: each
+// entry and the folders it lies in, deepest first.
+QStringList pathsToMake(const QString &destDir, const QStringList &names)
+{
+    QStringList paths;
+    for (QString name : names) {
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        QString relative = QDir::cleanPath(name);
+        while (!relative.isEmpty() && relative != QLatin1String(".")) {
+            const QString path = destDir + QLatin1Char('/') + relative;
+            if (paths.contains(path) || existsOrLinks(path))
+                break; // so do the folders above it
+            paths.append(path);
+            relative = relative.section(QLatin1Char('/'), 0, -2);
+        }
+    }
+    std::sort(paths.begin(), paths.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return paths;
+}
+
+// Removes what a failed unpacking made of paths: files, then the folders left empty.
+void removeMade(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isSymLink() || info.isFile())
+            QFile::remove(path);
+        else if (info.isDir())
+            QDir().rmdir(path);
+    }
+}
+
 bool isModelFile(const QFileInfo &info)
 {
     const QString suffix = info.suffix();
@@ -144,8 +192,14 @@ SR_ModelArchive::Result SR_ModelArchive::unpack(const Command &command, const QS
     Result result = checkArchive(zipPath, timeoutMs, &listing);
     if (!result.ok())
         return result;
+    if (tooLittleRoom(destDir, listing.unpackedBytes))
+        return failed(Failure::DiskFull, QString::number(listing.unpackedBytes));
+    // unzip writes straight into destDir: a failed run leaves nothing of the archive there.
+    const QStringList made = pathsToMake(destDir, listing.names);
     result = runTool(command, timeoutMs, destDir, qint64(listing.unpackedBytes));
     classifyUnzipFailure(result, listing.unpackedBytes);
+    if (!result.ok())
+        removeMade(made);
     return result;
 }
 
@@ -237,9 +291,7 @@ SR_ModelArchive::Result SR_ModelArchive::extractModels(const QString &zipPath,
         return result;
 
     // Too little room for what the archive declares: refused before anything is written.
-    const QStorageInfo disk(destDir);
-    if (disk.isValid() && disk.isReady() && disk.bytesAvailable() >= 0 &&
-        quint64(disk.bytesAvailable()) < listing.unpackedBytes)
+    if (tooLittleRoom(destDir, listing.unpackedBytes))
         return failed(Failure::DiskFull, QString::number(listing.unpackedBytes));
 
     // Inside the model folder, so that the moves below are renames on one file system.

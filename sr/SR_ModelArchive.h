@@ -59,8 +59,9 @@ public:
                                    const QString &zipPath, const QString &destDir);
 
     // Unpacks zipPath into destDir with command, or with extractModels when there is no program.
-    // Before unzip runs, checkArchive must pass, and unzip may not add more to destDir than the
-    // archive declares.
+    // Before unzip runs, checkArchive must pass and destDir's disk must have room for what the
+    // archive declares (DiskFull), and unzip may not add more to destDir than that. What a failed
+    // unzip made in destDir is removed again.
     static Result unpack(const Command &command, const QString &zipPath, const QString &destDir,
                          int timeoutMs);
 

@@ -1,18 +1,14 @@
 #include "SR_VideoSource.h"
 
+#include "MediaDescription.h"
+
 #include <QRegularExpression>
-#include <QStringList>
 
 #include <cmath>
 
 namespace {
 // Rates above this are taken for a misreading.
 constexpr double maxFrameRate = 240.0;
-
-QString known(const QString &name)
-{
-    return name == "unknown" || name == "reserved" ? QString() : name;
-}
 } // namespace
 
 QString SR_VideoSource::exactFrameRate(const QString &printedRate)
@@ -33,58 +29,35 @@ QString SR_VideoSource::exactFrameRate(const QString &printedRate)
 SR_VideoSource SR_VideoSource::fromDescription(const QString &description)
 {
     SR_VideoSource source;
-    static const QRegularExpression videoLine(QStringLiteral("Stream #[^\\n]*Video:[^\\n]*"));
-    const QString line = videoLine.match(description).captured(0);
-
-    // "fps" is the stream's average rate; "tbr" is only a guess, taken when there is none.
-    static const QRegularExpression ratePattern(QStringLiteral("(\\d+(?:\\.\\d+)?)(k?) (fps|tbr)"));
-    auto rates = ratePattern.globalMatch(line);
-    while (rates.hasNext() && source.frameRate.isEmpty()) {
-        const QRegularExpressionMatch match = rates.next();
-        double value = match.captured(1).toDouble();
-        if (!match.captured(2).isEmpty())
-            value *= 1000.0;
-        if (value > 0 && value <= maxFrameRate)
-            source.frameRate = exactFrameRate(match.captured(2).isEmpty() ? match.captured(1)
-                                                                          : QString::number(value));
-    }
-
-    // ", yuv420p10le(tv, bt2020nc/bt2020/smpte2084, top first), 1920x1080 [SAR 1:1 DAR 16:9]"
-    static const QRegularExpression picturePattern(QStringLiteral(
-        ", ([0-9a-z_]+)(?:\\(([^)]*)\\))?, (\\d+)x(\\d+)(?:,? \\[?SAR (\\d+):(\\d+))?"));
-    const QRegularExpressionMatch picture = picturePattern.match(line);
-    if (picture.hasMatch()) {
-        source.pixelFormat = picture.captured(1);
-        source.size = QSize(picture.captured(3).toInt(), picture.captured(4).toInt());
-        const int num = picture.captured(5).toInt();
-        const int den = picture.captured(6).toInt();
-        if (num > 0 && den > 0) {
-            source.pixelAspectNum = num;
-            source.pixelAspectDen = den;
+    const MediaDescription described = MediaDescription::read(description);
+    if (const MediaDescription::Stream *picture = described.picture()) {
+        source.streamIndex = picture->index;
+        // "fps" is the stream's average rate; "tbr" is only a guess, taken when there is none.
+        for (const QString &rate : {picture->frameRate, picture->baseRate}) {
+            const double value = rate.toDouble();
+            if (source.frameRate.isEmpty() && value > 0 && value <= maxFrameRate)
+                source.frameRate = exactFrameRate(rate);
         }
-        if (source.pixelFormat.startsWith("yuvj"))
+        source.size = picture->size;
+        if (picture->pixelAspectNum > 0) {
+            source.pixelAspectNum = picture->pixelAspectNum;
+            source.pixelAspectDen = picture->pixelAspectDen;
+        }
+        source.pixelFormat = picture->pixelFormat;
+        source.range = picture->range;
+        if (source.pixelFormat.startsWith("yuvj") && source.range.isEmpty())
             source.range = "pc";
-        const QStringList details = picture.captured(2).split(", ", Qt::SkipEmptyParts);
-        for (const QString &detail : details) {
-            if (detail == "tv" || detail == "pc") {
-                source.range = detail;
-            } else if (detail.contains(" first")) {
-                source.interlaced = true;
-            } else if (detail != "progressive") {
-                // One name for all three, or matrix/primaries/transfer.
-                const QStringList names = detail.split('/');
-                source.matrix = known(names.value(0));
-                source.primaries = known(names.value(names.size() == 3 ? 1 : 0));
-                source.transfer = known(names.value(names.size() == 3 ? 2 : 0));
-            }
-        }
+        source.matrix = picture->matrix;
+        source.primaries = picture->primaries;
+        source.transfer = picture->transfer;
+        source.interlaced = picture->interlaced();
+        source.rotation = picture->rotation;
+        source.rotationFromTag = picture->rotationFromTag;
     }
-
-    static const QRegularExpression audioPattern(
-        QStringLiteral("Stream #[^\\n]*Audio: ([A-Za-z0-9_]+)(?:[^\\n]*?, (\\d+) Hz)?"));
-    const QRegularExpressionMatch audio = audioPattern.match(description);
-    source.audioCodec = audio.captured(1);
-    source.audioRate = audio.captured(2).toInt();
+    if (const MediaDescription::Stream *sound = described.sound()) {
+        source.audioCodec = sound->codec;
+        source.audioRate = sound->sampleRate;
+    }
     return source;
 }
 
@@ -113,4 +86,24 @@ bool SR_VideoSource::deep() const
 {
     static const QRegularExpression deepFormat(QStringLiteral("p(9|1\\d)(le|be)?$"));
     return deepFormat.match(pixelFormat).hasMatch();
+}
+
+bool SR_VideoSource::quarterTurned() const
+{
+    return rotation == 90 || rotation == 270;
+}
+
+QSize SR_VideoSource::shownSize() const
+{
+    return quarterTurned() ? size.transposed() : size;
+}
+
+int SR_VideoSource::shownAspectNum() const
+{
+    return quarterTurned() ? pixelAspectDen : pixelAspectNum;
+}
+
+int SR_VideoSource::shownAspectDen() const
+{
+    return quarterTurned() ? pixelAspectNum : pixelAspectDen;
 }

@@ -3,14 +3,16 @@
 #include <QSize>
 #include <QString>
 
-// What ffmpeg's description of a video ("ffmpeg -i") tells of its first picture and sound
-// streams: what the cut and the reassembly need to keep the picture's look, shape and pace.
-// Colour names are ffmpeg's own ("bt709", "smpte2084"); empty when the source does not say.
+// What ffmpeg's description of a video ("ffmpeg -i", read by MediaDescription) tells of its
+// picture (the first video stream that is not a cover) and its first sound: what the cut and the
+// reassembly need to keep the picture's look, shape and pace. Colour names are ffmpeg's printed
+// ones ("bt709", "smpte2084"); empty when the source does not say.
 struct SR_VideoSource
 {
+    int streamIndex = -1;   // the picture's stream in the file; -1: ffmpeg's choice
     QString frameRate;      // exact rate text ("30000/1001"); empty when none is told
     QSize size;             // stored picture size
-    int pixelAspectNum = 1; // the shape of one stored pixel (SAR)
+    int pixelAspectNum = 1; // the shape of one stored pixel (SAR), the container's winning
     int pixelAspectDen = 1;
     QString pixelFormat; // "yuv420p", "yuv420p10le", "yuvj420p", ...
     QString range;       // "tv" or "pc"
@@ -20,6 +22,11 @@ struct SR_VideoSource
     bool interlaced = false; // the stream says its frames hold two fields
     QString audioCodec;      // the first sound stream's codec, as ffmpeg names it
     int audioRate = 0;       // its sample rate in Hz, 0 when not told
+
+    // Degrees clockwise the picture is turned when shown, and whether only a "rotate" tag tells
+    // it (ffmpeg turns the picture by its display matrix alone).
+    int rotation = 0;
+    bool rotationFromTag = false;
 
     static SR_VideoSource fromDescription(const QString &description);
     // ffmpeg's printed frame rate ("30", "29.97", "23.98") as an exact rate ("30", "30000/1001").
@@ -36,4 +43,9 @@ struct SR_VideoSource
     // More than 8 bits a sample.
     bool deep() const;
     bool squarePixels() const { return pixelAspectNum == pixelAspectDen; }
+    // The picture as shown: a quarter turn turns its size and the shape of its pixels with it.
+    bool quarterTurned() const;
+    QSize shownSize() const;
+    int shownAspectNum() const;
+    int shownAspectDen() const;
 };

@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "MediaRangeControl.h"
 #include "OutputFormat.h"
+#include "PictureReader.h"
 #include "SR_Task.h"
 #include "SR_settingqtwidgetsclass.h"
 
@@ -22,25 +23,23 @@
 qint64 SR_editQtWidgets::maxPicturePixels = qint64(4096) * 2048;
 
 namespace {
-// The picture at the path. One too large for the GUI thread is read scaled down; the item is
-// then drawn enlarged, so it takes the picture's own size in the scene. A picture the image
-// loader does not read (an RLE TGA, PCX, ...) is decoded by ffmpeg; stored is its size.
+// The picture at the path, upright and in its own colours, as the upscaler's result is. One too
+// large for the GUI thread is read scaled down; the item is then drawn enlarged, so it takes the
+// picture's own size in the scene. A picture the image loader does not read (an RLE TGA, PCX,
+// ...) is decoded by ffmpeg; stored is its size.
 void showPicture(QGraphicsPixmapItem *item, const QString &path, qint64 maxPixels,
                  const QSize &stored = {})
 {
-    QImageReader reader(path);
-    // Upright, as the upscaler's result is.
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
+    const QSize size = QImageReader(path).size();
     qreal scale = 1.0;
+    QSize small;
     if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) {
         const double shrink = std::sqrt(double(maxPixels) / (double(size.width()) * size.height()));
-        const QSize small(std::max(1, int(size.width() * shrink)),
-                          std::max(1, int(size.height() * shrink)));
-        reader.setScaledSize(small);
+        small = QSize(std::max(1, int(size.width() * shrink)),
+                      std::max(1, int(size.height() * shrink)));
         scale = double(size.width()) / small.width();
     }
-    QImage image = reader.read();
+    QImage image = PictureReader::read(path, true, small);
     if (image.isNull() && stored.isValid() && !stored.isEmpty()) {
         const int side = int(std::sqrt(double(maxPixels)));
         image = FFMPEG_Strategy().decodePicture(path, QSize(side, side),
@@ -50,7 +49,7 @@ void showPicture(QGraphicsPixmapItem *item, const QString &path, qint64 maxPixel
     }
     if (image.isNull())
         return;
-    item->setPixmap(QPixmap::fromImage(image));
+    item->setPixmap(QPixmap::fromImage(PictureReader::forScreen(image)));
     item->setTransformationMode(Qt::SmoothTransformation);
     item->setScale(scale);
 }

@@ -257,8 +257,8 @@ void SR_settingqtwidgetsclass::init_Video_image_OutType()
 bool SR_settingqtwidgetsclass::unzip_process(const QString &zipPath, const QString &destDir,
                                              QString *error)
 {
-    const SR_ModelArchive::Command command = SR_ModelArchive::platformCommand(
-        QSysInfo::productType(), QSysInfo::kernelType(), zipPath, destDir);
+    const SR_ModelArchive::Command command =
+        SR_ModelArchive::platformCommand(productType, kernelType, zipPath, destDir);
     const SR_ModelArchive::Result result =
         SR_ModelArchive::unpack(command, zipPath, destDir, unpackTimeoutMs);
     if (result.ok())

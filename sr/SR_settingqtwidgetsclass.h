@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSettings>
 #include <QString>
+#include <QSysInfo>
 #include <QWidget>
 
 class DownloadListOBJ;
@@ -52,6 +53,9 @@ public:
 
     // The time the unpacking tool may take, in milliseconds.
     int unpackTimeoutMs = 300000;
+    // The system whose unpacking tool runs (SR_ModelArchive::platformCommand).
+    QString productType = QSysInfo::productType();
+    QString kernelType = QSysInfo::kernelType();
     // The time the model's trial may take; 0 keeps the upscaling engine's own limit.
     int verifyTimeoutMs = 0;
 

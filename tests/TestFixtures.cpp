@@ -2,6 +2,7 @@
 
 #include "TaskBasis.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
 
 #include <algorithm>
 
@@ -310,7 +313,7 @@ QList<QRgb> TestFixtures::patchColours()
 
 bool TestFixtures::makePatchVideo(const QString &path, const QSize &size, const QString &matrix,
                                   const QString &range, const QString &pixelFormat,
-                                  const QStringList &encoding)
+                                  const QStringList &encoding, const QString &filters)
 {
     QStringList args;
     const int width = size.width() / int(patchColours().size());
@@ -324,7 +327,8 @@ bool TestFixtures::makePatchVideo(const QString &path, const QSize &size, const 
                     .arg(size.height());
     args << "-filter_complex"
          << QString("hstack=4,format=gbrp16le,zscale=matrix=%1:range=%2,format=%3")
-                .arg(matrix, range, pixelFormat);
+                    .arg(matrix, range, pixelFormat) +
+                (filters.isEmpty() ? QString() : "," + filters);
     return runFfmpeg(args + encoding + QStringList{path});
 }
 
@@ -338,15 +342,16 @@ QString TestFixtures::videoDescription(const QString &path)
         .captured(0);
 }
 
-// The first frame of a file, decoded by ffmpeg through filters, as raw bytes.
-static QByteArray decodeFirstFrame(const QString &path, const QString &filters)
+// The first frame of a file as a player shows it (turned by its rotation), decoded by ffmpeg
+// through filters that end in RGB.
+static QImage decodeFirstFrame(const QString &path, const QString &filters)
 {
     QProcess ffmpeg;
     ffmpeg.start(TestFixtures::ffmpegPath(),
                  {"-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-vf", filters,
-                  "-frames:v", "1", "-f", "rawvideo", "-"});
+                  "-frames:v", "1", "-f", "image2pipe", "-c:v", "png", "-"});
     ffmpeg.waitForFinished(-1);
-    return ffmpeg.readAllStandardOutput();
+    return QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG");
 }
 
 QSize TestFixtures::pictureSize(const QString &line)
@@ -367,18 +372,81 @@ QList<QRgb> TestFixtures::shownPatches(const QString &path)
     else if (line.contains(", bt2020nc"))
         matrix = "bt2020";
     const bool full = line.contains("(pc") || line.contains("yuvj");
-    const QByteArray rgb =
+    const QImage frame =
         decodeFirstFrame(path, QString("scale=in_color_matrix=%1:in_range=%2,format=rgb24")
                                    .arg(matrix, full ? "pc" : "tv"));
     QList<QRgb> patches;
-    if (rgb.size() != qsizetype(size.width()) * size.height() * 3)
+    if (frame.isNull())
         return patches;
+    // The patches lie side by side along the picture's longer side, which a turn makes upright.
+    const bool across = frame.width() >= frame.height();
+    const int length = across ? frame.width() : frame.height();
     for (int i = 0; i < patchColours().size(); ++i) {
-        const int x = int((i + 0.5) * size.width() / patchColours().size());
-        const qsizetype at = (qsizetype(size.height() / 2) * size.width() + x) * 3;
-        patches << qRgb(quint8(rgb[at]), quint8(rgb[at + 1]), quint8(rgb[at + 2]));
+        const int at = int((i + 0.5) * length / patchColours().size());
+        patches << (across ? frame.pixel(at, frame.height() / 2)
+                           : frame.pixel(frame.width() / 2, at));
     }
     return patches;
+}
+
+bool TestFixtures::turnVideo(const QString &path, int degrees)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = file.readAll();
+    const qsizetype header = data.indexOf("tkhd");
+    if (header < 4)
+        return false;
+    // Version, flags, times, track, reserved, duration, reserved, layer, group, volume and
+    // reserved come before the 3 x 3 matrix of 16.16 and 2.30 numbers.
+    const bool longTimes = data.at(header + 4) == 1;
+    const qsizetype matrix = header + 4 + 4 + (longTimes ? 16 : 8) + 8 + (longTimes ? 8 : 4) + 16;
+    const qint32 one = 0x10000;
+    qint32 values[9] = {one, 0, 0, 0, one, 0, 0, 0, 0x40000000};
+    if (degrees == 90) {
+        values[0] = values[4] = 0;
+        values[1] = one;
+        values[3] = -one;
+    } else if (degrees == 180) {
+        values[0] = values[4] = -one;
+    } else if (degrees == 270) {
+        values[0] = values[4] = 0;
+        values[1] = -one;
+        values[3] = one;
+    }
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    for (const qint32 value : values)
+        stream << value;
+    if (matrix + bytes.size() > data.size())
+        return false;
+    data.replace(matrix, bytes.size(), bytes);
+    return file.seek(0) && file.write(data) == data.size();
+}
+
+double TestFixtures::shownAspect(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(ffmpegPath(), {"-hide_banner", "-nostdin", "-i", path});
+    ffmpeg.waitForFinished(-1);
+    const QString text = QString::fromUtf8(ffmpeg.readAllStandardError());
+    const QRegularExpressionMatch stream =
+        QRegularExpression("Stream #[^\\n]*Video:([^\\n]*)((?:\\n {4}[^\\n]*)*)").match(text);
+    const QSize size = pictureSize(stream.captured(1));
+    if (!stream.hasMatch() || size.isEmpty())
+        return 0;
+    // The container's shape is printed after the stream's.
+    double pixel = 1;
+    for (auto it = QRegularExpression("SAR (\\d+):(\\d+)").globalMatch(stream.captured(1));
+         it.hasNext();) {
+        const QRegularExpressionMatch sar = it.next();
+        pixel = sar.captured(1).toDouble() / sar.captured(2).toDouble();
+    }
+    const double aspect = size.width() * pixel / size.height();
+    const QRegularExpressionMatch turn =
+        QRegularExpression("rotation of -?(90|270)\\.").match(stream.captured(2));
+    return turn.hasMatch() ? 1.0 / aspect : aspect;
 }
 
 int TestFixtures::largestDifference(const QList<QRgb> &a, const QList<QRgb> &b)
@@ -400,6 +468,61 @@ QString TestFixtures::patchText(const QList<QRgb> &patches)
     return texts.join(' ');
 }
 
+QString TestFixtures::makeFlat(const QString &path, QRgb colour, double seconds)
+{
+    const QString hex = QString::number(colour & 0xFFFFFF, 16).rightJustified(6, '0');
+    QStringList args;
+    if (seconds <= 0) {
+        // -update: the picture writer takes the name as it stands, "%" and all.
+        args = {"-f",        "lavfi", "-i",      "color=c=0x" + hex + ":size=32x32",
+                "-frames:v", "1",     "-update", "1"};
+    } else {
+        const QString length = QString::number(seconds);
+        args = {"-f",       "lavfi",
+                "-i",       "color=c=0x" + hex + ":size=64x48:rate=10:duration=" + length,
+                "-f",       "lavfi",
+                "-i",       "sine=duration=" + length,
+                "-pix_fmt", "yuv420p"};
+    }
+    return runFfmpeg(args << path) ? path : QString();
+}
+
+QList<TestFixtures::PercentName> TestFixtures::percentNames()
+{
+    return {
+        {"tga alone", "shot%d.tga", "", 0},
+        {"tga beside shot1.tga", "shot%d.tga", "shot1.tga", 0},
+        {"pcx beside scan001.pcx", "scan%03d.pcx", "scan001.pcx", 0},
+        {"folder named day%d", "day%d/shot.tga", "day1/shot.tga", 0},
+        // A reader image2 would lose to: ffmpeg refuses an option its reader does not use.
+        {"sgi, 50%", "scan 50%.sgi", "", 0},
+        {"mp4 beside clip1.mp4", "clip%d.mp4", "clip1.mp4", 1},
+    };
+}
+
+QString TestFixtures::makePercentNamed(const QString &dir, const PercentName &name)
+{
+    const QString path = QDir(dir).filePath(name.fileName);
+    const QString other = name.neighbour.isEmpty() ? QString() : QDir(dir).filePath(name.neighbour);
+    for (const QString &file : {path, other}) {
+        if (!file.isEmpty() && !QDir().mkpath(QFileInfo(file).path()))
+            return {};
+    }
+    if (!other.isEmpty() && makeFlat(other, qRgb(30, 30, 220), name.seconds).isEmpty())
+        return {};
+    return makeFlat(path, percentRed(), name.seconds);
+}
+
+QImage TestFixtures::firstPicture(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(ffmpegPath(), {"-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-f",
+                                "image2pipe", "-c:v", "png", "-"});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return {};
+    return QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG");
+}
+
 QString TestFixtures::makeImage(const QString &dir, const QString &fileName, int width, int height)
 {
     const QString path = QDir(dir).filePath(fileName);
@@ -412,7 +535,7 @@ QString TestFixtures::makeImage(const QString &dir, const QString &fileName, int
 
 QStringList TestFixtures::pictureKinds()
 {
-    QStringList kinds{"tga rle", "tga bottom-left", "pcx"};
+    QStringList kinds{"tga rle", "tga bottom-left", "pcx", "jpeg cmyk", "png 16-bit"};
     for (const QByteArray &format : QImageReader::supportedImageFormats())
         kinds << QString::fromLatin1(format);
     return kinds;
@@ -435,6 +558,11 @@ QString TestFixtures::makePicture(const QString &dir, const QString &kind)
     bool ok = false;
     if (kind == "tga rle" || kind == "pcx" || kind == "gif") {
         ok = runFfmpeg({"-i", png, "-frames:v", "1", path});
+    } else if (kind == "jpeg cmyk") {
+        ok = runTool("convert",
+                     {png, "-profile", srgbProfilePath(), "-profile", cmykProfilePath(), path});
+    } else if (kind == "png 16-bit") {
+        ok = runFfmpeg({"-i", png, "-frames:v", "1", "-pix_fmt", "rgb48be", path});
     } else if (kind == "tga") {
         // The one TGA layout the loader reads: uncompressed, rows from the top.
         ok = runFfmpeg({"-i", png, "-frames:v", "1", "-rle", "0", path});
@@ -497,6 +625,89 @@ QImage TestFixtures::shownPicture(const QString &path)
     if (picture.colorSpace().isValid())
         picture.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     return picture;
+}
+
+bool TestFixtures::tagOrientation(const QString &path, int orientation)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray jpeg = file.readAll();
+    file.close();
+    if (!jpeg.startsWith("\xFF\xD8"))
+        return false;
+    QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08", 14);
+    exif += QByteArray("\0\x01\x01\x12\0\x03\0\0\0\x01", 10);
+    exif += char(orientation >> 8);
+    exif += char(orientation & 0xFF);
+    exif += QByteArray(6, '\0'); // value padding, then no next IFD
+    QByteArray segment("\xFF\xE1");
+    segment += char((exif.size() + 2) >> 8);
+    segment += char((exif.size() + 2) & 0xFF);
+    segment += exif;
+    jpeg.insert(2, segment);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(jpeg) == jpeg.size();
+}
+
+QList<QRgb> TestFixtures::photoColours()
+{
+    return {qRgb(200, 60, 49), qRgb(50, 150, 80)};
+}
+
+QString TestFixtures::cmykProfilePath()
+{
+    return QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc");
+}
+
+QString TestFixtures::srgbProfilePath()
+{
+    return QStringLiteral("/usr/share/color/icc/ghostscript/srgb.icc");
+}
+
+QString TestFixtures::makePhoto(const QString &dir, const QString &fileName, const QString &colour,
+                                int orientation)
+{
+    // Quarters of 32x16 cover whole chroma blocks, so the colours stay flat in the JPEG.
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(photoColours()[1]);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            picture.setPixel(x, y, photoColours()[0]);
+    picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    const QString path = QDir(dir).filePath(fileName);
+    bool ok = false;
+    if (colour.startsWith("cmyk")) {
+        const QString png = path + ".source.png";
+        QStringList args{png};
+        if (colour == "cmyk swop")
+            args += {"-profile", srgbProfilePath(), "-profile", cmykProfilePath()};
+        else
+            args += {"-colorspace", "CMYK"};
+        args += {"-quality", "95", path};
+        ok = picture.save(png, "PNG") && runTool("convert", args);
+    } else {
+        if (colour == "adobe rgb")
+            picture.convertToColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+        else if (colour == "display p3")
+            picture.convertToColorSpace(QColorSpace(QColorSpace::DisplayP3));
+        else
+            picture.setColorSpace(QColorSpace());
+        ok = picture.save(path, nullptr, 95);
+    }
+    if (ok && orientation != 1)
+        ok = tagOrientation(path, orientation);
+    return ok ? path : QString();
+}
+
+QImage TestFixtures::viewerPicture(const QString &path)
+{
+    const QString shown = path + ".shown.png";
+    if (!runTool("convert", {path, "-auto-orient", "-intent", "Perceptual", "-profile",
+                             srgbProfilePath(), "-colorspace", "sRGB", "PNG24:" + shown}))
+        return {};
+    return QImage(shown);
 }
 
 QString TestFixtures::makeTiff(const QString &dir, const QString &fileName, const QSize &size,
@@ -612,6 +823,32 @@ bool TestFixtures::processAlive(qint64 pid)
     const QByteArray text = stat.readAll();
     const char state = text.mid(text.lastIndexOf(')') + 2, 1).at(0);
     return state != 'Z' && state != 'X';
+}
+
+TestFixtures::Rerun TestFixtures::rerunAsNamespaceRoot()
+{
+    Rerun rerun;
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    const QStringList asRoot{"--user", "--map-root-user", "--mount"};
+    if (unshare.isEmpty() || QProcess::execute(unshare, asRoot + QStringList{"true"}) != 0)
+        return rerun;
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    QProcess again;
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    again.start(unshare, asRoot + QStringList{QCoreApplication::applicationFilePath(),
+                                              tag.isEmpty() ? function : function + ":" + tag});
+    rerun.ran = true;
+    if (!again.waitForFinished(240000))
+        again.kill();
+    again.waitForFinished();
+    rerun.output = QString::fromUtf8(again.readAll());
+    const QRegularExpression passLine(
+        "^PASS   : \\S+::" + QRegularExpression::escape(function + "(" + tag + ")") + "$",
+        QRegularExpression::MultilineOption);
+    rerun.passed = again.exitStatus() == QProcess::NormalExit && again.exitCode() == 0 &&
+                   passLine.match(rerun.output).hasMatch();
+    return rerun;
 }
 
 char TestFixtures::stateLetter(int state)

@@ -63,15 +63,22 @@ public:
     // Four flat patches side by side, as a player shows them: red, green, blue and grey.
     static QList<QRgb> patchColours();
     // A 0.3 s video of those patches at 10 fps, converted to YUV by zscale with matrix and
-    // range (zimg's names, "709", "full"), in pixelFormat, then encoded with encoding (codec
-    // and tags). False when ffmpeg failed.
+    // range (zimg's names, "709", "full"), in pixelFormat, then through filters when given
+    // (setsar, setparams, ...), then encoded with encoding (codec and tags). False when ffmpeg
+    // failed.
     static bool makePatchVideo(const QString &path, const QSize &size, const QString &matrix,
                                const QString &range, const QString &pixelFormat,
-                               const QStringList &encoding);
-    // The patches in the first frame as a player shows them: decoded by the file's own matrix
-    // and range; untagged, BT.709 from 1280 columns or 720 lines up and BT.601 below, limited
-    // range. Empty when nothing decoded.
+                               const QStringList &encoding, const QString &filters = {});
+    // The patches in the first frame as a player shows them: turned by the file's rotation,
+    // decoded by its own matrix and range; untagged, BT.709 from 1280 columns or 720 lines up
+    // and BT.601 below, limited range. Empty when nothing decoded.
     static QList<QRgb> shownPatches(const QString &path);
+    // Writes a display rotation of degrees clockwise (90, 180 or 270) into the header of the
+    // first track of an MP4 or MOV file, as phones do. False when the file has no such header.
+    static bool turnVideo(const QString &path, int degrees);
+    // The width over the height of a video's picture as a player shows it: its size, its pixel
+    // shape (the container's where it states one) and its rotation. 0 when nothing is read.
+    static double shownAspect(const QString &path);
     // The largest difference of one channel between two lists of colours; 255 when their
     // lengths differ.
     static int largestDifference(const QList<QRgb> &a, const QList<QRgb> &b);
@@ -79,16 +86,37 @@ public:
     // ffmpeg's line for a file's picture stream, and the size in such a line.
     static QString videoDescription(const QString &path);
     static QSize pictureSize(const QString &line);
+    // One flat colour at path, made by ffmpeg (its writer follows the suffix, the name taken as
+    // it stands): a 32x32 picture when seconds is 0, else a 64x48 video of that length at 10 fps
+    // with a tone. Empty when ffmpeg failed.
+    static QString makeFlat(const QString &path, QRgb colour, double seconds = 0);
+    // Names with "%" as people give them, with the file the pattern would name beside them
+    // (neighbour, empty for none). seconds: 0 for a picture, else a video's length.
+    struct PercentName
+    {
+        QString row;
+        QString fileName;
+        QString neighbour;
+        double seconds;
+    };
+    static QList<PercentName> percentNames();
+    // The file of such a name made in dir in percentRed(), its neighbour in blue, with the folders
+    // they need (makeFlat). The file's path, or empty.
+    static QString makePercentNamed(const QString &dir, const PercentName &name);
+    static QRgb percentRed() { return qRgb(220, 30, 30); }
+    // The first picture of a file (a name without "%") as ffmpeg decodes it; null when that failed.
+    static QImage firstPicture(const QString &path);
     // A picture of a test pattern; the format follows the file name's suffix.
     static QString makeImage(const QString &dir, const QString &fileName, int width, int height);
     // A 32x32 picture, its top half dark red (128, 0, 0) and its bottom half white, in one of
     // pictureKinds(): "tga rle" (ffmpeg's default TGA), "tga bottom-left" (uncompressed, rows from
-    // the bottom, no TGA 2.0 footer: ImageMagick's layout), "pcx" (read by ffmpeg only), or a
+    // the bottom, no TGA 2.0 footer: ImageMagick's layout), "pcx" (read by ffmpeg only), "jpeg
+    // cmyk" (a print file: CMYK with a SWOP profile), "png 16-bit" (16 bits a channel), or a
     // format the image loader reads, written by the loader's writer where it has one ("tga" is
     // ffmpeg's uncompressed TGA, "gif" ffmpeg's, "svg" and "svgz" are written here). Empty when
     // this machine cannot make the kind (a read-only format without a maker here, such as mng).
     static QString makePicture(const QString &dir, const QString &kind);
-    // The three kinds above, then every format of QImageReader::supportedImageFormats().
+    // The five kinds above, then every format of QImageReader::supportedImageFormats().
     static QStringList pictureKinds();
     // A 16x16 picture in colour space space, its left half left and its right half right, the
     // values as stored; the format follows the file name's suffix.
@@ -97,6 +125,25 @@ public:
     // A picture as a colour-managed viewer shows it on an sRGB screen: converted from its colour
     // space to sRGB, or as stored when it names none.
     static QImage shownPicture(const QString &path);
+    // Writes an EXIF block (APP1, big-endian TIFF, one IFD entry) holding the orientation tag
+    // into the JPEG at path. False when it is no JPEG or cannot be rewritten.
+    static bool tagOrientation(const QString &path, int orientation);
+    // A 64x32 photo as a camera or a print shop stores it: its top-left quarter photoColours()[0],
+    // the rest photoColours()[1]. The format follows the file name's suffix (JPEG or TIFF); a JPEG
+    // gets the EXIF orientation when it is not 1. colour: "untagged",
+    // "adobe rgb" or "display p3" (RGB with that profile, the values converted to it),
+    // "cmyk" (CMYK without a profile) or "cmyk swop" (CMYK with a SWOP print profile, as
+    // Photoshop-style writers store it: inverted, with an Adobe marker). Empty on failure.
+    static QString makePhoto(const QString &dir, const QString &fileName, const QString &colour,
+                             int orientation);
+    static QList<QRgb> photoColours();
+    // A picture as a colour-managed viewer shows it, by ImageMagick: turned by its EXIF
+    // orientation, converted through its own profile to sRGB (a CMYK one too; CMYK without a
+    // profile plainly). Null when that failed.
+    static QImage viewerPicture(const QString &path);
+    // ICC profiles of the Debian package libgs-common: a CMYK print profile (SWOP) and sRGB.
+    static QString cmykProfilePath();
+    static QString srgbProfilePath();
     // An uncompressed TIFF with one page of one colour per entry of pages.
     static QString makeTiff(const QString &dir, const QString &fileName, const QSize &size,
                             const QList<QRgb> &pages);
@@ -121,6 +168,17 @@ public:
 
     // Whether a process runs: it exists and is not a zombie waiting for its reaper.
     static bool processAlive(qint64 pid);
+
+    // For a test row that needs root (to mount a small tmpfs) when the tests run as another
+    // user: this test program runs again, for the current function and data row only, as root
+    // of a user and mount namespace of its own (unshare), whose mounts go with it.
+    struct Rerun
+    {
+        bool ran = false;    // false: no such namespace can be made here
+        bool passed = false; // the row passed there
+        QString output;
+    };
+    static Rerun rerunAsNamespaceRoot();
 
     // One letter per task state, for compact expectations: W, S, F, C, E, or '?'.
     static char stateLetter(int state);

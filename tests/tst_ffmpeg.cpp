@@ -142,6 +142,12 @@ void TestFfmpeg::pictureSize_data()
         << "  Duration: 00:00:02.00, bitrate: 1411 kb/s\n"
            "  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 44100 Hz, 2 channels\n"
         << QSize(-1, -1);
+    QTest::newRow("cover picture first")
+        << "  Stream #0:0: Video: mjpeg (Baseline), yuvj420p(pc, bt470bg/unknown/unknown), "
+           "600x600 [SAR 1:1 DAR 1:1], 90k tbr, 90k tbn (attached pic)\n"
+           "  Stream #0:1: Video: prores (HQ) (apch / 0x68637061), yuv422p10le(tv, bt709, top "
+           "coded first (swapped)), 720x576, 98304 kb/s, SAR 64:45 DAR 16:9, 25 fps (default)\n"
+        << QSize(720, 576);
     QTest::newRow("empty") << QString() << QSize(-1, -1);
     QTest::newRow("width beyond int") << "  Stream #0:0: Video: rawvideo, rgb24, 99999999999x36\n"
                                       << QSize(0, 36);

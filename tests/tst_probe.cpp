@@ -27,6 +27,10 @@ private slots:
     void srProbe();
     void srProbeTakesWhatItIs_data();
     void srProbeTakesWhatItIs();
+    void srProbeShowsPhotosAsViewersDo_data();
+    void srProbeShowsPhotosAsViewersDo();
+    void srProbeReadsPercentNamesAsThemselves_data();
+    void srProbeReadsPercentNamesAsThemselves();
     void everyInputFfmpegReads_data();
     void everyInputFfmpegReads();
     void brokenFilesAreStillRefused_data();
@@ -82,6 +86,9 @@ void TestProbe::initTestCase()
     QVERIFY(TestFixtures::runFfmpeg(
         tone + QStringList{"-i", cover, "-map", "0:a", "-map", "1:v", "-c:a", "aac", "-c:v",
                            "mjpeg", "-disposition:v", "attached_pic", m_files["cover.m4a"]}));
+    // A phone clip held upright: its description goes on with metadata and side data lines.
+    m_files["upright.mov"] = TestFixtures::makeVideo(d, "upright.mov", 1.0);
+    QVERIFY(TestFixtures::turnVideo(m_files["upright.mov"], 90));
     m_files["picture.png"] = TestFixtures::makeImage(d, "picture.png", 320, 90);
     // 184 MB of pixels: beyond what Qt's reader takes whole.
     m_files["large.png"] = TestFixtures::makeImage(d, "large.png", 12800, 3600);
@@ -288,6 +295,7 @@ void TestProbe::srProbeTakesWhatItIs_data()
     QTest::newRow("mp3 with a cover picture") << "cover.mp3" << -1;
     QTest::newRow("m4a with a cover picture") << "cover.m4a" << -1;
     QTest::newRow("one-frame video") << "one.frame.mp4" << 0;
+    QTest::newRow("phone clip held upright") << "upright.mov" << 0;
 }
 
 void TestProbe::srProbeTakesWhatItIs()
@@ -317,6 +325,79 @@ void TestProbe::srProbeTakesWhatItIs()
         QVERIFY2(qGray(task.thumbnail.pixel(45, 10)) + 100 < qGray(task.thumbnail.pixel(45, 80)),
                  qPrintable(QString::number(task.thumbnail.pixel(45, 10), 16)));
     }
+}
+
+// The size and thumbnail of a photo are as a viewer shows it: upright, in its own colours.
+void TestProbe::srProbeShowsPhotosAsViewersDo_data()
+{
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("large"); // read at a set size, as a photo of many pixels is
+
+    QTest::newRow("adobe rgb, orientation 6") << "adobe rgb" << 6 << false;
+    QTest::newRow("display p3, orientation 5") << "display p3" << 5 << false;
+    QTest::newRow("untagged, orientation 8") << "untagged" << 8 << false;
+    QTest::newRow("cmyk swop") << "cmyk swop" << 1 << false;
+    QTest::newRow("adobe rgb, orientation 6, large") << "adobe rgb" << 6 << true;
+    QTest::newRow("cmyk swop, orientation 8, large") << "cmyk swop" << 8 << true;
+}
+
+void TestProbe::srProbeShowsPhotosAsViewersDo()
+{
+    QFETCH(QString, colour);
+    QFETCH(int, orientation);
+    QFETCH(bool, large);
+
+    const QString path = TestFixtures::makePhoto(m_dir.path(), "photo.jpg", colour, orientation);
+    QVERIFY(!path.isEmpty());
+    const QImage shown = TestFixtures::viewerPicture(path);
+    QVERIFY(!shown.isNull());
+
+    const qint64 largePixels = AVS_Task_QTtool::largeImagePixels;
+    if (large)
+        AVS_Task_QTtool::largeImagePixels = 100;
+    SR_Task task;
+    const bool accepted = AVS_Task_QTtool::SR_if_hasVideo(task, QUrl::fromLocalFile(path));
+    AVS_Task_QTtool::largeImagePixels = largePixels;
+    QVERIFY(accepted);
+    QCOMPARE(task.mediaSize, shown.size());
+    const QImage &thumbnail = task.thumbnail;
+    QCOMPARE(thumbnail.size(), shown.size().scaled(160, 90, Qt::KeepAspectRatio));
+    for (const QPointF &at :
+         {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+        const QRgb want = shown.pixel(int(at.x() * shown.width()), int(at.y() * shown.height()));
+        const QRgb got =
+            thumbnail.pixel(int(at.x() * thumbnail.width()), int(at.y() * thumbnail.height()));
+        QVERIFY2(TestFixtures::largestDifference({got}, {want}) <= 6,
+                 qPrintable(QString("thumbnail %1, photo shows %2")
+                                .arg(QColor(got).name(), QColor(want).name())));
+    }
+}
+
+// A "%" in a name is no pattern: the file itself is described, not one the pattern names.
+void TestProbe::srProbeReadsPercentNamesAsThemselves_data()
+{
+    QTest::addColumn<int>("index");
+    const QList<TestFixtures::PercentName> names = TestFixtures::percentNames();
+    for (int i = 0; i < names.size(); ++i)
+        QTest::newRow(qPrintable(names[i].row)) << i;
+}
+
+void TestProbe::srProbeReadsPercentNamesAsThemselves()
+{
+    QFETCH(int, index);
+    const TestFixtures::PercentName name = TestFixtures::percentNames().at(index);
+    QTemporaryDir dir;
+    const QString path = TestFixtures::makePercentNamed(dir.path(), name);
+    QVERIFY(!path.isEmpty());
+
+    SR_Task task;
+    QVERIFY(AVS_Task_QTtool::SR_if_hasVideo(task, QUrl::fromLocalFile(path)));
+    const bool video = name.seconds > 0;
+    QCOMPARE(task.mediaType, int(video ? TaskMediaType::Video : TaskMediaType::Image));
+    QCOMPARE(task.mediaSize, video ? QSize(64, 48) : QSize(32, 32));
+    const QRgb got = task.thumbnail.pixel(task.thumbnail.width() / 2, task.thumbnail.height() / 2);
+    QVERIFY2(qRed(got) > qBlue(got) + 100, qPrintable(QColor(got).name()));
 }
 
 // Everything ffmpeg reads is taken, also where the media player gives no duration (MP3 without a

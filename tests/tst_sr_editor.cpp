@@ -1,8 +1,10 @@
 #include "FileRevealer.h"
 #include "Globals.h"
+#include "MainWindow.h"
 #include "MyImageIcon.h"
 #include "SR_Task.h"
 #include "SR_TaskCustomItem.h"
+#include "SR_TaskListUI_main.h"
 #include "SR_TaskQListWidget.h"
 #include "SR_editQtWidgets.h"
 #include "TaskEditorRegistry.h"
@@ -11,6 +13,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QLabel>
@@ -23,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -63,11 +68,15 @@ private slots:
     void finishedImageShowsResultBesideSource_data();
     void finishedImageShowsResultBesideSource();
     void largePhotoResultIsReadScaled();
+    void photosShowAsViewersShowThem_data();
+    void photosShowAsViewersShowThem();
     void modelListAndPick();
     void outputTypeClicks();
     void zoomKeysAndImageRows();
     void durationZeroChangesNothing();
     void editorsBelongToTheirTask();
+    void closeDuringThePictureDecode_data();
+    void closeDuringThePictureDecode();
     void listDeletesAndResets();
     void contextMenuRevealsFiles();
 
@@ -216,6 +225,53 @@ void TestSrEditor::largePhotoResultIsReadScaled()
     const QRectF shown = editor.resultItem->sceneBoundingRect();
     QCOMPARE(shown.x(), 2060.0);
     QVERIFY(qAbs(shown.width() - 8200) < 1 && qAbs(shown.height() - 4200) < 4);
+    editor.close();
+}
+
+// Source and result are drawn upright and in their own colours, as a viewer shows them.
+void TestSrEditor::photosShowAsViewersShowThem_data()
+{
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("orientation");
+
+    QTest::newRow("adobe rgb, orientation 6") << "adobe rgb" << 6;
+    QTest::newRow("display p3, orientation 7") << "display p3" << 7;
+    QTest::newRow("cmyk swop") << "cmyk swop" << 1;
+}
+
+void TestSrEditor::photosShowAsViewersShowThem()
+{
+    QFETCH(QString, colour);
+    QFETCH(int, orientation);
+
+    const QString source =
+        TestFixtures::makePhoto(m_root->path(), "photo.jpg", colour, orientation);
+    // A result as the engine writes a wide-gamut photo: upright, with its profile.
+    const QString result = TestFixtures::makePhoto(m_root->path(), "result.jpg", "adobe rgb", 1);
+    QVERIFY(!source.isEmpty() && !result.isEmpty());
+    auto task = makeTask(TaskMediaType::Image, source, "jpg");
+    task->set_stateStart();
+    task->set_stateFinished();
+    task->setOutFiles({result.toStdString()});
+
+    SR_editQtWidgets editor;
+    editor.set_mytask(task.get());
+    const QList<std::pair<QGraphicsPixmapItem *, QString>> pictures{{editor.sourceItem, source},
+                                                                    {editor.resultItem, result}};
+    for (const auto &[item, path] : pictures) {
+        const QImage drawn = item->pixmap().toImage();
+        const QImage shown = TestFixtures::viewerPicture(path);
+        QCOMPARE(drawn.size(), shown.size());
+        for (const QPoint &at : {QPoint(shown.width() / 4, shown.height() / 4),
+                                 QPoint(3 * shown.width() / 4, 3 * shown.height() / 4)}) {
+            const QRgb got = drawn.pixel(at);
+            const QRgb want = shown.pixel(at);
+            QVERIFY2(TestFixtures::largestDifference({got}, {want}) <= 6,
+                     qPrintable(QString("%1 drawn %2, shows %3")
+                                    .arg(QFileInfo(path).fileName(), QColor(got).name(),
+                                         QColor(want).name())));
+        }
+    }
     editor.close();
 }
 
@@ -377,6 +433,69 @@ void TestSrEditor::editorsBelongToTheirTask()
     list.del();
     QCOMPARE(tasks.size(), size_t(1));
     QTRY_VERIFY(editor.isNull());
+}
+
+void TestSrEditor::closeDuringThePictureDecode_data()
+{
+    QTest::addColumn<bool>("quit"); // the application quits (as on SIGTERM); else the window closes
+
+    QTest::newRow("main window closed") << false;
+    QTest::newRow("application quits") << true;
+}
+
+// The editor of an RLE TGA waits for ffmpeg's decode before it is shown. The main window closed,
+// or the application quitting, meanwhile: ffmpeg is killed at once, the application ends, and no
+// editor shows up afterwards on the rows the shutdown took away.
+void TestSrEditor::closeDuringThePictureDecode()
+{
+    QFETCH(bool, quit);
+    const QString tga = TestFixtures::makePicture(m_root->path(), "tga rle");
+    QVERIFY(!tga.isEmpty());
+    auto window = std::make_unique<MainWindow>();
+    auto *page = window->findChild<SR_TaskListUI_main *>();
+    QVERIFY(page);
+    page->add_to_obj({tga});
+    auto *list = page->findChild<SR_TaskQListWidget *>();
+    QCOMPARE(list->count(), 1);
+    window->toSR_Wnd();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    // From here on ffmpeg never answers.
+    const QString log = m_root->filePath("ffmpeg.log");
+    qputenv("MIRAVO_FFMPEG", TestFixtures::makeScript(m_root->path(), "hanging-ffmpeg",
+                                                      "echo $$ >> '" + log + "'\nexec sleep 600")
+                                 .toLocal8Bit());
+    qint64 pid = 0;
+    QElapsedTimer sinceClose;
+    QTimer whenDecoding;
+    connect(&whenDecoding, &QTimer::timeout, [&] {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly) || (pid = file.readAll().trimmed().toLongLong()) == 0)
+            return;
+        whenDecoding.stop();
+        sinceClose.start();
+        if (quit)
+            QCoreApplication::quit();
+        else
+            QWindowSystemInterface::handleCloseEvent(window->windowHandle());
+    });
+    whenDecoding.start(20);
+    QTimer giveUp;
+    connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(60000);
+    QTimer::singleShot(0, list,
+                       [list] { child<QPushButton>(list->rowAt(0), "editpushButt")->click(); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    qunsetenv("MIRAVO_FFMPEG");
+    QVERIFY(pid > 0);
+    qInfo("the application ended %lld ms after the close or quit", sinceClose.elapsed());
+    QVERIFY2(sinceClose.elapsed() < 10000, qPrintable(QString::number(sinceClose.elapsed())));
+    QVERIFY(!TestFixtures::processAlive(pid));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<SR_editQtWidgets *>(widget), "an editor outlived the shutdown");
+    window.reset();
 }
 
 void TestSrEditor::listDeletesAndResets()

@@ -1,4 +1,7 @@
+#include "FFMPEG_Strategy.h"
+#include "MediaDescription.h"
 #include "OperationCanceledException.h"
+#include "PictureReader.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_Task.h"
 #include "SR_VideoOutput.h"
@@ -14,6 +17,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -42,6 +46,10 @@ private slots:
     void everyPictureKind();
     void colourProfile_data();
     void colourProfile();
+    void photos_data();
+    void photos();
+    void percentInName_data();
+    void percentInName();
     void stop_data();
     void stop();
     void nothingToWorkOn_data();
@@ -76,6 +84,10 @@ private slots:
     void sourceDescription();
     void colours_data();
     void colours();
+    void shownAsTheSource_data();
+    void shownAsTheSource();
+    void colourNames_data();
+    void colourNames();
     void displayAspect_data();
     void displayAspect();
     void interlaced_data();
@@ -577,6 +589,89 @@ void TestSrEngine::colourProfile()
     }
 }
 
+// Photos as phones, cameras and print shops store them: turned by EXIF, in a wide-gamut or a
+// CMYK profile. The result must show what the photo shows, upright and in its colours.
+void TestSrEngine::photos_data()
+{
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QString>("fileName");
+
+    for (const char *colour : {"untagged", "adobe rgb"}) {
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            QTest::addRow("%s, orientation %d", colour, orientation)
+                << colour << orientation << "photo.jpg";
+    }
+    QTest::newRow("display p3, orientation 6") << "display p3" << 6 << "photo.jpg";
+    QTest::newRow("cmyk") << "cmyk" << 1 << "photo.jpg";
+    QTest::newRow("cmyk swop") << "cmyk swop" << 1 << "photo.jpg";
+    QTest::newRow("cmyk swop, orientation 8") << "cmyk swop" << 8 << "photo.jpg";
+    QTest::newRow("cmyk tiff") << "cmyk" << 1 << "photo.tif";
+    QTest::newRow("cmyk swop tiff") << "cmyk swop" << 1 << "photo.tif";
+}
+
+void TestSrEngine::photos()
+{
+    QFETCH(QString, colour);
+    QFETCH(int, orientation);
+    QFETCH(QString, fileName);
+
+    const QString input = TestFixtures::makePhoto(m_work, fileName, colour, orientation);
+    QVERIFY(!input.isEmpty());
+    const QImage source = TestFixtures::viewerPicture(input);
+    QVERIFY(!source.isNull());
+
+    SR_Task task = makeTask(TaskMediaType::Image, input, "png");
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QImage shown = TestFixtures::viewerPicture(QDir(m_out).filePath("name.png"));
+    QCOMPARE(shown.size(), source.size() * 4);
+    // The middle of each quarter: the patch lies in the one the orientation turns it to.
+    const int w = source.width();
+    const int h = source.height();
+    for (const QPoint &at : {QPoint(w / 4, h / 4), QPoint(3 * w / 4, h / 4),
+                             QPoint(w / 4, 3 * h / 4), QPoint(3 * w / 4, 3 * h / 4)}) {
+        const QRgb want = source.pixel(at);
+        const QRgb got = shown.pixel(at * 4);
+        QVERIFY2(TestFixtures::largestDifference({got}, {want}) <= 6,
+                 qPrintable(QString("at %1,%2 shown %3, photo shows %4")
+                                .arg(at.x())
+                                .arg(at.y())
+                                .arg(QColor(got).name(), QColor(want).name())));
+    }
+}
+
+// A "%" in a name is no pattern: the file itself is upscaled, not one the pattern names.
+void TestSrEngine::percentInName_data()
+{
+    QTest::addColumn<int>("index");
+    const QList<TestFixtures::PercentName> names = TestFixtures::percentNames();
+    for (int i = 0; i < names.size(); ++i)
+        QTest::newRow(qPrintable(names[i].row)) << i;
+}
+
+void TestSrEngine::percentInName()
+{
+    QFETCH(int, index);
+    const TestFixtures::PercentName name = TestFixtures::percentNames().at(index);
+    const QString input = TestFixtures::makePercentNamed(m_work, name);
+    QVERIFY(!input.isEmpty());
+    const bool video = name.seconds > 0;
+    SR_Task task =
+        makeTask(video ? TaskMediaType::Video : TaskMediaType::Image, input, video ? "mp4" : "png");
+    task.outTimeMs = task.durationMs = qint64(name.seconds * 1000);
+
+    run(task);
+
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    const QImage result = TestFixtures::firstPicture(
+        QDir(m_out).filePath("name." + QString::fromStdString(task.outSuffix)));
+    QVERIFY(!result.isNull());
+    const QRgb got = result.pixel(result.width() / 2, result.height() / 2);
+    QVERIFY2(qRed(got) > qBlue(got) + 100, qPrintable(QColor(got).name()));
+}
+
 void TestSrEngine::stop_data()
 {
     QTest::addColumn<QByteArray>("knob");
@@ -894,31 +989,6 @@ void TestSrEngine::videoRoundTrip()
 }
 
 namespace {
-// A JPEG whose EXIF block (APP1, big-endian TIFF, one IFD entry) holds the orientation tag.
-bool tagOrientation(const QString &path, quint16 orientation)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray jpeg = file.readAll();
-    file.close();
-    if (!jpeg.startsWith("\xFF\xD8"))
-        return false;
-    QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08", 14);
-    exif += QByteArray("\0\x01\x01\x12\0\x03\0\0\0\x01", 10);
-    exif += char(orientation >> 8);
-    exif += char(orientation & 0xFF);
-    exif += QByteArray(6, '\0'); // value padding, then no next IFD
-    QByteArray segment("\xFF\xE1");
-    segment += char((exif.size() + 2) >> 8);
-    segment += char((exif.size() + 2) & 0xFF);
-    segment += exif;
-    jpeg.insert(2, segment);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(jpeg) == jpeg.size();
-}
-
 // Every video extension of the output table.
 const QStringList videoExtensions{"mpg",  "mpeg", "vob", "mp4",  "m4v", "mov", "mkv", "nut", "ts",
                                   "m2ts", "mts",  "avi", "webm", "flv", "wmv", "asf", "ogg", "ogv"};
@@ -978,7 +1048,7 @@ void TestSrEngine::orientation()
 
     const QString input = TestFixtures::makeImage(m_work, "portrait.jpg", 64, 36);
     QVERIFY(!input.isEmpty());
-    QVERIFY(tagOrientation(input, quint16(orientation)));
+    QVERIFY(TestFixtures::tagOrientation(input, orientation));
     SR_Task task = makeTask(TaskMediaType::Image, input, "jpg");
     run(task);
 
@@ -1364,7 +1434,7 @@ void TestSrEngine::allocationLimitUnderConcurrentReads()
     std::atomic<int> failed{0};
     const auto reader = [&] {
         for (int i = 0; i < 300; ++i) {
-            if (SR_ESRGAN_ncnn_Strategy::readPicture(picture, false).isNull())
+            if (PictureReader::read(picture, false).isNull())
                 ++failed;
         }
     };
@@ -1510,6 +1580,256 @@ void TestSrEngine::colours()
     QVERIFY2(TestFixtures::largestDifference(before, after) <= 6, qPrintable(figures));
 }
 
+void TestSrEngine::shownAsTheSource_data()
+{
+    QTest::addColumn<QString>("sourceName");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("matrix"); // zimg's names for the patches' conversion
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QString>("pixelFormat");
+    QTest::addColumn<QString>("filters"); // after the conversion: pixel shape, tags, fields
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<QStringList>("remux");  // copied from an MP4 with these options; empty: not
+    QTest::addColumn<int>("turn");           // a display rotation written into the track header
+    QTest::addColumn<double>("aspect");      // the result's width over height as shown
+    QTest::addColumn<QString>("resultText"); // in the result's description
+
+    const QStringList h264{"-c:v", "libx264"};
+    const QStringList prores{"-c:v", "prores_ks"};
+    QTest::newRow("MKV remuxed with a 16:9 display aspect")
+        << "source.mkv" << QSize(64, 48) << "170m"
+        << "limited"
+        << "yuv420p"
+        << "" << h264 << QStringList{"-aspect", "16:9"} << 0 << 16.0 / 9.0
+        << "yuv420p(tv, smpte170m";
+    QTest::newRow("ProRes MOV with a pasp atom")
+        << "source.mov" << QSize(64, 48) << "709"
+        << "limited"
+        << "yuv422p10le"
+        << "setsar=4/3" << prores << QStringList() << 0 << 16.0 / 9.0
+        << "yuv420p10le(tv, bt709/unknown/unknown";
+    QTest::newRow("BT.709 ProRes MOV, top coded first (swapped)")
+        << "source.mov" << QSize(64, 48) << "709"
+        << "limited"
+        << "yuv422p10le"
+        << "setparams=field_mode=tff:color_primaries=bt709:color_trc=bt709"
+        << prores + QStringList{"-flags", "+ildct"} << QStringList() << 0 << 4.0 / 3.0
+        << "yuv420p10le(tv, bt709,";
+    QTest::newRow("MJPEG MOV, bottom coded first (swapped)")
+        << "source.mov" << QSize(64, 48) << "470bg"
+        << "full"
+        << "yuvj422p"
+        << "setparams=color_primaries=bt709:color_trc=bt709"
+        << QStringList{"-c:v", "mjpeg", "-field_order", "bt"} << QStringList() << 0 << 4.0 / 3.0
+        << "yuv420p(tv, bt470bg/bt709/bt709";
+    // 160x120 shown 16:9, turned a quarter: 9:16.
+    QTest::newRow("anamorphic MP4 turned by its display matrix")
+        << "source.mp4" << QSize(160, 120) << "170m"
+        << "limited"
+        << "yuv420p"
+        << "setsar=4/3" << h264 << QStringList() << 90 << 9.0 / 16.0 << "yuv420p(tv, smpte170m";
+    QTest::newRow("anamorphic MKV turned by a rotate tag")
+        << "source.mkv" << QSize(160, 120) << "170m"
+        << "limited"
+        << "yuv420p"
+        << "setsar=4/3" << h264 + QStringList{"-metadata:s:v", "ROTATE=90"} << QStringList() << 0
+        << 9.0 / 16.0 << "yuv420p(tv, smpte170m";
+    QTest::newRow("phone clip held upright, BT.709")
+        << "source.mov" << QSize(64, 36) << "709"
+        << "limited"
+        << "yuv420p"
+        << "setparams=color_primaries=bt709:color_trc=bt709" << h264 << QStringList() << 90
+        << 9.0 / 16.0 << "yuv420p(tv, bt709,";
+    QTest::newRow("PAL broadcast: bt470bg for all three")
+        << "source.ts" << QSize(64, 48) << "470bg"
+        << "limited"
+        << "yuv420p"
+        << "setparams=color_primaries=bt470bg:color_trc=bt470bg" << h264 << QStringList() << 0
+        << 4.0 / 3.0 << "yuv420p(tv, bt470bg,";
+    QTest::newRow("old NTSC transfer: bt470m")
+        << "source.mp4" << QSize(64, 48) << "170m"
+        << "limited"
+        << "yuv420p"
+        << "setparams=color_trc=bt470m" << h264 << QStringList() << 0 << 4.0 / 3.0
+        << "yuv420p(tv, smpte170m/unknown/bt470m";
+}
+
+// A source is read as players read it, whatever form its description takes: the result shows
+// the same picture, shape and colours, and keeps the colour description.
+void TestSrEngine::shownAsTheSource()
+{
+    QFETCH(QString, sourceName);
+    QFETCH(QSize, size);
+    QFETCH(QString, matrix);
+    QFETCH(QString, range);
+    QFETCH(QString, pixelFormat);
+    QFETCH(QString, filters);
+    QFETCH(QStringList, encoding);
+    QFETCH(QStringList, remux);
+    QFETCH(int, turn);
+    QFETCH(double, aspect);
+    QFETCH(QString, resultText);
+
+    const QString input = QDir(m_work).filePath(sourceName);
+    const QString made = remux.isEmpty() ? input : QDir(m_work).filePath("made.mp4");
+    QVERIFY(
+        TestFixtures::makePatchVideo(made, size, matrix, range, pixelFormat, encoding, filters));
+    if (!remux.isEmpty())
+        QVERIFY(TestFixtures::runFfmpeg(QStringList{"-i", made, "-c", "copy"} + remux +
+                                        QStringList{input}));
+    if (turn != 0)
+        QVERIFY(TestFixtures::turnVideo(input, turn));
+    SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
+    task.outTimeMs = 200;
+    run(task);
+    QVERIFY2(task.getState() == TaskState::Finished, task.getOutInfo().c_str());
+
+    const QString result = QDir(m_out).filePath("name.mp4");
+    const QString line = TestFixtures::videoDescription(result);
+    QVERIFY2(line.contains(resultText), qPrintable(line));
+    const double shown = TestFixtures::shownAspect(result);
+    QVERIFY2(std::abs(shown / aspect - 1.0) < 0.01,
+             qPrintable(QString::number(shown) + ": " + line));
+    const QList<QRgb> before = TestFixtures::shownPatches(input);
+    const QList<QRgb> after = TestFixtures::shownPatches(result);
+    const QString figures =
+        "source " + TestFixtures::patchText(before) + ", result " + TestFixtures::patchText(after);
+    QVERIFY2(TestFixtures::largestDifference(before, TestFixtures::patchColours()) <= 6,
+             qPrintable(figures));
+    QVERIFY2(TestFixtures::largestDifference(before, after) <= 6, qPrintable(figures));
+}
+
+namespace {
+// ffmpeg prints one name where matrix, primaries and transfer have the same one.
+QString colourText(const QString &matrix, const QString &primaries, const QString &transfer)
+{
+    if (matrix == primaries && matrix == transfer)
+        return matrix;
+    return matrix + "/" + primaries + "/" + transfer;
+}
+
+struct ColourName
+{
+    QString name;
+    int code; // in the stream
+};
+
+// Every name ffmpeg prints (libavutil's av_color_*_name), three to a source: matrix, primaries
+// and transfer.
+QList<std::array<ColourName, 3>> colourNameSources()
+{
+    const QList<ColourName> matrices{{"gbr", 0},
+                                     {"bt709", 1},
+                                     {"fcc", 4},
+                                     {"bt470bg", 5},
+                                     {"smpte170m", 6},
+                                     {"smpte240m", 7},
+                                     {"ycgco", 8},
+                                     {"bt2020nc", 9},
+                                     {"bt2020c", 10},
+                                     {"smpte2085", 11},
+                                     {"chroma-derived-nc", 12},
+                                     {"chroma-derived-c", 13},
+                                     {"ictcp", 14}};
+    const QList<ColourName> primaries{{"bt709", 1},     {"bt470m", 4},    {"bt470bg", 5},
+                                      {"smpte170m", 6}, {"smpte240m", 7}, {"film", 8},
+                                      {"bt2020", 9},    {"smpte428", 10}, {"smpte431", 11},
+                                      {"smpte432", 12}, {"ebu3213", 22}};
+    const QList<ColourName> transfers{
+        {"bt709", 1},         {"bt470m", 4},     {"bt470bg", 5},       {"smpte170m", 6},
+        {"smpte240m", 7},     {"linear", 8},     {"log100", 9},        {"log316", 10},
+        {"iec61966-2-4", 11}, {"bt1361e", 12},   {"iec61966-2-1", 13}, {"bt2020-10", 14},
+        {"bt2020-12", 15},    {"smpte2084", 16}, {"smpte428", 17},     {"arib-std-b67", 18}};
+    QList<std::array<ColourName, 3>> sources;
+    for (qsizetype i = 0; i < transfers.size(); ++i)
+        sources.append({matrices.at(i % matrices.size()), primaries.at(i % primaries.size()),
+                        transfers.at(i)});
+    return sources;
+}
+} // namespace
+
+void TestSrEngine::colourNames_data()
+{
+    QTest::addColumn<int>("source"); // in colourNameSources()
+    QTest::addColumn<QString>("resultText");
+
+    const QList<std::array<ColourName, 3>> sources = colourNameSources();
+    for (int i = 0; i < sources.size(); ++i) {
+        const auto &[matrix, primaries, transfer] = sources.at(i);
+        // The values are converted with the matrices the conversion knows; under the others the
+        // picture is read as an untagged one of its size (BT.601), and the result says so.
+        const bool converted =
+            matrix.name == "bt709" || matrix.name == "bt470bg" || matrix.name == "bt2020nc";
+        // x264 has no code for EBU 3213 primaries: the result leaves them untold.
+        const QString writtenPrimaries = primaries.name == "ebu3213" ? "unknown" : primaries.name;
+        QTest::newRow(qPrintable(colourText(matrix.name, primaries.name, transfer.name)))
+            << i
+            << "(tv, " + colourText(converted ? matrix.name : "smpte170m", writtenPrimaries,
+                                    transfer.name);
+    }
+}
+
+// Each colour name ffmpeg prints is read from a real description and handed back to ffmpeg's
+// options in the reassembly, which writes it.
+void TestSrEngine::colourNames()
+{
+    QFETCH(int, source);
+    QFETCH(QString, resultText);
+
+    // The sources, made at once.
+    const QList<std::array<ColourName, 3>> sources = colourNameSources();
+    const auto sourcePath = [this](int i) {
+        return m_root.filePath(QString("names-%1.mp4").arg(i));
+    };
+    if (!QFile::exists(sourcePath(0))) {
+        QStringList args{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=0.1"};
+        for (int i = 0; i < sources.size(); ++i) {
+            const auto &[matrix, primaries, transfer] = sources.at(i);
+            args << "-map"
+                 << "0:v"
+                 << "-c:v"
+                 << "libx264"
+                 << "-bsf:v"
+                 << QString("h264_metadata=matrix_coefficients=%1:colour_primaries=%2:"
+                            "transfer_characteristics=%3")
+                        .arg(matrix.code)
+                        .arg(primaries.code)
+                        .arg(transfer.code)
+                 << sourcePath(i);
+        }
+        QVERIFY(TestFixtures::runFfmpeg(args));
+    }
+    const QString input = sourcePath(source);
+    const SR_VideoSource described =
+        SR_VideoSource::fromDescription(TestFixtures::describeMedia(input));
+    const auto &[matrix, primaries, transfer] = sources.at(source);
+    QCOMPARE(described.matrix + "/" + described.primaries + "/" + described.transfer,
+             matrix.name + "/" + primaries.name + "/" + transfer.name);
+    // ffmpeg's options take each name as the reader hands it on, the matrix too.
+    QVERIFY(TestFixtures::runFfmpeg(
+        {"-f", "lavfi", "-i", "color=size=16x16:duration=0.1", "-colorspace",
+         MediaDescription::matrixOption(described.matrix), "-color_primaries",
+         MediaDescription::primariesOption(described.primaries), "-color_trc",
+         MediaDescription::transferOption(described.transfer), "-c:v", "rawvideo", "-f", "null",
+         "-"}));
+
+    // The reassembly of one enlarged frame with this source.
+    const QString frames = QDir(m_work).filePath("frames");
+    QVERIFY(QDir().mkpath(frames));
+    QImage frame(256, 192, QImage::Format_RGB32);
+    frame.fill(qRgb(199, 48, 49));
+    QVERIFY(frame.save(QDir(frames).filePath("frame00000001.jpg")));
+    SR_Task task = makeTask(TaskMediaType::Video, input, "mp4");
+    task.outTimeMs = 100;
+    const QString result = QDir(m_out).filePath("name.mp4");
+    FFMPEG_Strategy ffmpeg;
+    ffmpeg.runProcess(SR_ESRGAN_ncnn_Strategy::reassemblyArguments(task, frames, described, result),
+                      2);
+    QVERIFY(ffmpeg.success);
+    const QString line = TestFixtures::videoDescription(result);
+    QVERIFY2(line.contains(resultText), qPrintable(line));
+}
+
 void TestSrEngine::displayAspect_data()
 {
     QTest::addColumn<QString>("sourceName");
@@ -1608,6 +1928,9 @@ void TestSrEngine::interlaced_data()
                          << weave + fields + QStringList{"-c:v", "mpeg2video", "-top", "1",
                                                          "-q:v", "2",          "-f",   "vob"}
                          << true;
+    // ProRes, MJPEG and uncompressed video in MOV print this field order "(swapped)".
+    QTest::newRow("ProRes in MOV, top coded first (swapped)")
+        << "in.mov" << weave + QStringList{"-c:v", "prores_ks", "-flags", "+ildct"} << true;
     QTest::newRow("progressive") << "in.mp4" << QStringList{"-vf", "framestep=2", "-c:v", "libx264"}
                                  << false;
 }
@@ -1656,6 +1979,7 @@ void TestSrEngine::sourceDescription_data()
     QTest::addColumn<bool>("deep");
     QTest::addColumn<QString>("decodingMatrix");
     QTest::addColumn<QString>("sound"); // codec@rate
+    QTest::addColumn<QString>("shown"); // stream, size and pixel shape as the picture is shown
 
     QTest::newRow("phone, BT.709")
         << "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, bt709, "
@@ -1664,44 +1988,117 @@ void TestSrEngine::sourceDescription_data()
            "stereo, fltp, 128 kb/s (default)\n"
         << "30000/1001" << QSize(1920, 1080) << "1:1"
         << "tv bt709/bt709/bt709" << false << false << "bt709"
-        << "aac@48000";
+        << "aac@48000"
+        << "#0 1920x1080 1:1";
     QTest::newRow("DVD")
         << "  Stream #0:0[0x1e0]: Video: mpeg2video (Main), yuv420p(tv, top first), 720x480 [SAR "
            "32:27 DAR 16:9], 25 fps, 25 tbr, 90k tbn\n  Stream #0:1[0x80]: Audio: ac3, 48000 Hz, "
            "stereo, fltp, 192 kb/s\n"
         << "25" << QSize(720, 480) << "32:27"
         << "tv //" << true << false << "bt601"
-        << "ac3@48000";
+        << "ac3@48000"
+        << "#0 720x480 32:27";
     QTest::newRow("HDR, no sound")
         << "  Stream #0:0[0x1](und): Video: hevc (Main 10) (hvc1 / 0x31637668), "
            "yuv420p10le(tv, bt2020nc/bt2020/smpte2084), 3840x2160, 59.94 fps, 59.94 tbr\n"
         << "60000/1001" << QSize(3840, 2160) << "1:1"
         << "tv bt2020nc/bt2020/smpte2084" << false << true << "bt2020"
-        << "@0";
+        << "@0"
+        << "#0 3840x2160 1:1";
     QTest::newRow("untagged 720 lines")
         << "  Stream #0:0: Video: h264 (High), yuv420p(progressive), 960x720, 25 fps\n"
         << "25" << QSize(960, 720) << "1:1"
         << " //" << false << false << "bt709"
-        << "@0";
+        << "@0"
+        << "#0 960x720 1:1";
     QTest::newRow("untagged SD, bottom first")
         << "  Stream #0:0: Video: h264 (High), yuv420p(bottom first), 720x576 [SAR 16:15 DAR "
            "4:3], 25 fps\n"
         << "25" << QSize(720, 576) << "16:15"
         << " //" << true << false << "bt601"
-        << "@0";
+        << "@0"
+        << "#0 720x576 16:15";
     QTest::newRow("webm's aspect, Opus")
         << "  Stream #0:0: Video: vp9 (Profile 0), yuv420p(tv, bt709, progressive), 128x32, SAR "
            "19:16 DAR 19:4, 10 fps, 10 tbr, 1k tbn (default)\n  Stream #0:1: Audio: opus, 48000 "
            "Hz, stereo, fltp (default)\n"
         << "10" << QSize(128, 32) << "19:16"
         << "tv bt709/bt709/bt709" << false << false << "bt709"
-        << "opus@48000";
+        << "opus@48000"
+        << "#0 128x32 19:16";
     QTest::newRow("full-range JPEG, tags partly unknown")
         << "  Stream #0:0: Video: mjpeg (Baseline), yuvj420p(pc, bt470bg/unknown/unknown), "
            "640x480, 30 fps\n"
         << "30" << QSize(640, 480) << "1:1"
         << "pc bt470bg//" << false << false << "bt601"
-        << "@0";
+        << "@0"
+        << "#0 640x480 1:1";
+    // The container's shape follows the stream's and wins, as in players.
+    QTest::newRow("MKV remuxed with a display aspect")
+        << "  Stream #0:0: Video: h264 (High), yuv420p(progressive), 720x576 [SAR 1:1 DAR 5:4], "
+           "SAR 64:45 DAR 16:9, 25 fps, 25 tbr, 1k tbn (default)\n"
+        << "25" << QSize(720, 576) << "64:45"
+        << " //" << false << false << "bt601"
+        << "@0"
+        << "#0 720x576 64:45";
+    QTest::newRow("ProRes with a pasp atom, swapped fields")
+        << "  Stream #0:0[0x1]: Video: prores (HQ) (apch / 0x68637061), yuv422p10le(tv, bt709, "
+           "top coded first (swapped)), 720x576, 98304 kb/s, SAR 64:45 DAR 16:9, 25 fps, 25 tbr, "
+           "12800 tbn (default)\n  Stream #0:1[0x2]: Audio: pcm_s24le (in24 / 0x34326E69), "
+           "48000 Hz, stereo, s32 (24 bit), 2304 kb/s (default)\n"
+        << "25" << QSize(720, 576) << "64:45"
+        << "tv bt709/bt709/bt709" << true << true << "bt709"
+        << "pcm_s24le@48000"
+        << "#0 720x576 64:45";
+    QTest::newRow("MJPEG, three names, bottom coded first")
+        << "  Stream #0:0[0x1]: Video: mjpeg (Baseline) (jpeg / 0x6765706A), "
+           "yuvj422p(pc, bt470bg/bt709/bt709, bottom coded first (swapped)), 720x480 [SAR 10:11 "
+           "DAR 15:11], 30000 kb/s, 29.97 fps, 29.97 tbr, 30k tbn (default)\n"
+        << "30000/1001" << QSize(720, 480) << "10:11"
+        << "pc bt470bg/bt709/bt709" << true << false << "bt601"
+        << "@0"
+        << "#0 720x480 10:11";
+    QTest::newRow("bits per sample, RGB matrix")
+        << "  Stream #0:0: Video: jpeg2000, yuv444p16le(12 bpc, pc, gbr/bt709/iec61966-2-1), "
+           "64x48, 24 fps, 24 tbr, 24 tbn\n"
+        << "24" << QSize(64, 48) << "1:1"
+        << "pc gbr/bt709/iec61966-2-1" << false << true << "bt601"
+        << "@0"
+        << "#0 64x48 1:1";
+    QTest::newRow("phone held upright: display matrix")
+        << "  Stream #0:0[0x1](und): Video: hevc (Main) (hvc1 / 0x31637668), yuv420p(tv, bt709), "
+           "1920x1080, 8000 kb/s, 29.98 fps, 30 tbr, 600 tbn (default)\n    Metadata:\n"
+           "      creation_time   : 2024-05-01T10:00:00.000000Z\n      handler_name    : "
+           "Core Media Video\n    Side data:\n      displaymatrix: rotation of -90.00 degrees\n"
+           "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, "
+           "96 kb/s (default)\n"
+        << "29.98" << QSize(1920, 1080) << "1:1"
+        << "tv bt709/bt709/bt709" << false << false << "bt709"
+        << "aac@44100"
+        << "#0 1080x1920 1:1";
+    QTest::newRow("anamorphic turned by a rotate tag")
+        << "  Stream #0:0: Video: h264 (High), yuv420p(progressive), 160x120 [SAR 4:3 DAR 16:9], "
+           "10 fps, 10 tbr, 1k tbn\n    Metadata:\n      ROTATE          : 270\n"
+        << "10" << QSize(160, 120) << "4:3"
+        << " //" << false << false << "bt601"
+        << "@0"
+        << "#0 120x160 3:4";
+    QTest::newRow("cover picture before the video")
+        << "  Stream #0:0: Video: mjpeg (Baseline), yuvj420p(pc, bt470bg/unknown/unknown), "
+           "600x600 [SAR 1:1 DAR 1:1], 90k tbr, 90k tbn (attached pic)\n"
+           "  Stream #0:1: Video: h264 (High), yuv420p(tv, bt709, progressive), 1280x720 [SAR 1:1 "
+           "DAR 16:9], 25 fps, 25 tbr, 1k tbn (default)\n"
+        << "25" << QSize(1280, 720) << "1:1"
+        << "tv bt709/bt709/bt709" << false << false << "bt709"
+        << "@0"
+        << "#1 1280x720 1:1";
+    QTest::newRow("pixel format without details")
+        << "  Stream #0:0: Video: rawvideo (RGB[24] / 0x18424752), rgb24, 64x48, 10 fps, 10 tbr, "
+           "10 tbn\n"
+        << "10" << QSize(64, 48) << "1:1"
+        << " //" << false << false << "bt601"
+        << "@0"
+        << "#0 64x48 1:1";
 }
 
 void TestSrEngine::sourceDescription()
@@ -1715,6 +2112,7 @@ void TestSrEngine::sourceDescription()
     QFETCH(bool, deep);
     QFETCH(QString, decodingMatrix);
     QFETCH(QString, sound);
+    QFETCH(QString, shown);
 
     const SR_VideoSource source = SR_VideoSource::fromDescription(description);
     QCOMPARE(source.frameRate, rate);
@@ -1726,6 +2124,13 @@ void TestSrEngine::sourceDescription()
     QCOMPARE(source.deep(), deep);
     QCOMPARE(source.decodingMatrix(), decodingMatrix);
     QCOMPARE(QString("%1@%2").arg(source.audioCodec).arg(source.audioRate), sound);
+    QCOMPARE(QString("#%1 %2x%3 %4:%5")
+                 .arg(source.streamIndex)
+                 .arg(source.shownSize().width())
+                 .arg(source.shownSize().height())
+                 .arg(source.shownAspectNum())
+                 .arg(source.shownAspectDen()),
+             shown);
 }
 
 namespace {

@@ -119,6 +119,10 @@ void TestSrPage::dropAddsFilesAndListsTheRefused()
     QVERIFY(QDir().mkpath(folder));
     // A TGA the image loader does not read is a picture; sound with a cover picture is refused.
     const QString tga = TestFixtures::makePicture(m_root->path(), "tga rle");
+    // A "%" in a name is no pattern for ffmpeg's picture reader.
+    const QString percent =
+        TestFixtures::makePercentNamed(m_root->path(), TestFixtures::percentNames().first());
+    QVERIFY(!percent.isEmpty());
     const QString cover = m_root->filePath("cover.mp3");
     QVERIFY(TestFixtures::runFfmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-i", image, "-map",
                                      "0:a", "-map", "1:v", "-c:v", "copy", "-disposition:v",
@@ -138,15 +142,17 @@ void TestSrPage::dropAddsFilesAndListsTheRefused()
     BoxCatcher catcher;
     drop(&page, {QUrl::fromLocalFile(image), QUrl::fromLocalFile(video), QUrl::fromLocalFile(tga),
                  QUrl::fromLocalFile(cover), QUrl::fromLocalFile(text), QUrl::fromLocalFile(folder),
-                 QUrl("https://example.com/pic.png")});
+                 QUrl("https://example.com/pic.png"), QUrl::fromLocalFile(percent)});
 
-    QCOMPARE(page.tasks.size(), size_t(3));
+    QCOMPARE(page.tasks.size(), size_t(4));
     QCOMPARE(page.tasks[0]->mediaType, int(TaskMediaType::Image));
     QCOMPARE(page.tasks[1]->mediaType, int(TaskMediaType::Video));
     QCOMPARE(page.tasks[1]->modelName, QString("m"));
     QCOMPARE(page.tasks[2]->mediaType, int(TaskMediaType::Image));
-    QCOMPARE(page.findChild<SR_TaskQListWidget *>("listWidget")->count(), 3);
-    QCOMPARE(page.findChild<SR_TaskQListWidget *>("listWidget")->currentRow(), 2);
+    QCOMPARE(page.tasks[3]->mediaType, int(TaskMediaType::Image));
+    QCOMPARE(page.tasks[3]->getUrl(), percent.toStdString());
+    QCOMPARE(page.findChild<SR_TaskQListWidget *>("listWidget")->count(), 4);
+    QCOMPARE(page.findChild<SR_TaskQListWidget *>("listWidget")->currentRow(), 3);
     QCOMPARE(catcher.texts(), QStringList{cover + "\n" + text + "\n" + folder + "\n"});
     QVERIFY(!page.findChild<QWidget *>("Drag_ui_widget")->isVisible());
     QVERIFY(page.findChild<SR_TaskQListWidget *>("listWidget")->isVisible());
@@ -154,12 +160,12 @@ void TestSrPage::dropAddsFilesAndListsTheRefused()
     // A drop on the list reaches the page.
     auto *list = page.findChild<SR_TaskQListWidget *>("listWidget");
     drop(list->viewport(), {QUrl::fromLocalFile(image)});
-    QCOMPARE(page.tasks.size(), size_t(4));
-    QCOMPARE(list->currentRow(), 3);
+    QCOMPARE(page.tasks.size(), size_t(5));
+    QCOMPARE(list->currentRow(), 4);
 
     // Only non-local URLs: nothing added, no box.
     drop(&page, {QUrl("https://example.com/other.png")});
-    QCOMPARE(page.tasks.size(), size_t(4));
+    QCOMPARE(page.tasks.size(), size_t(5));
     QCOMPARE(catcher.boxes.size(), 1);
 }
 

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -30,6 +31,8 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 // Empty files (names without a slash) and folders (names ending in "/") under dir.
@@ -294,6 +297,8 @@ private slots:
     void closeDuringTheWait();
     void inputDuringTheWait_data();
     void inputDuringTheWait();
+    void releaseDuringTheWait_data();
+    void releaseDuringTheWait();
     void downloadFinishedWhileUnpacking();
 
 private:
@@ -827,7 +832,8 @@ void TestSrSettings::unpackWithUnzipCommand_data()
         << int(SR_ModelArchive::Failure::Unsafe);
 }
 
-// The macOS command unpacks straight into the model folder, after the same checks.
+// The macOS command unpacks straight into the model folder, after the same checks; a failed run
+// leaves nothing of the archive there.
 void TestSrSettings::unpackWithUnzipCommand()
 {
     QFETCH(QList<QStringList>, entries);
@@ -840,28 +846,33 @@ void TestSrSettings::unpackWithUnzipCommand()
     QCOMPARE(int(result.failure), failure);
     if (result.ok())
         QCOMPARE(readAll(root.filePath("a.bin")), QByteArray("new a"));
-    else if (failure != int(SR_ModelArchive::Failure::Unsafe)) // refused before unzip ran
-        QVERIFY(!QFile::exists(root.filePath("a.bin")));
+    else // refused before unzip ran, or removed after it
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"realesrmodels.zip"});
 }
 
 void TestSrSettings::unpackDiskFull_data()
 {
     QTest::addColumn<bool>("smallDisk"); // a file system of 1 MiB; else a stand-in unzip
     QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("macCommand"); // unzip straight into the model folder
 
-    QTest::newRow("file system of 1 MiB") << true << false;
-    QTest::newRow("file system of 1 MiB, English") << true << true;
-    QTest::newRow("unzip finds the disk full") << false << false;
-    QTest::newRow("unzip finds the disk full, English") << false << true;
+    QTest::newRow("file system of 1 MiB") << true << false << false;
+    QTest::newRow("file system of 1 MiB, English") << true << true << false;
+    QTest::newRow("unzip finds the disk full") << false << false << false;
+    QTest::newRow("unzip finds the disk full, English") << false << true << false;
+    QTest::newRow("macOS command, file system of 1 MiB") << true << false << true;
+    QTest::newRow("macOS command, unzip finds the disk full, English") << false << true << true;
 }
 
 // An archive of 3 MiB on a disk with less room, refused before unzip runs, or a disk that
 // fills while unzip writes: one line says the disk is full and what the archive needs, in the
-// interface language, and nothing half-unpacked stays.
+// interface language, and nothing half-unpacked stays, with either command.
 void TestSrSettings::unpackDiskFull()
 {
     QFETCH(bool, smallDisk);
     QFETCH(bool, english);
+    QFETCH(bool, macCommand);
     QTemporaryDir root;
     const QString folder = root.filePath("models");
     QVERIFY(QDir().mkpath(folder));
@@ -875,8 +886,16 @@ void TestSrSettings::unpackDiskFull()
         }
     } unmount;
     if (smallDisk) {
+        if (::geteuid() != 0) {
+            // mount needs root: the row runs as root of a namespace of its own.
+            const TestFixtures::Rerun rerun = TestFixtures::rerunAsNamespaceRoot();
+            if (!rerun.ran)
+                QSKIP("Not root, and no user namespace can be made here to mount a small disk.");
+            QVERIFY2(rerun.passed, qPrintable(rerun.output));
+            return;
+        }
         if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", folder}) != 0)
-            QSKIP("No small file system can be mounted here (mount needs root).");
+            QSKIP("No small file system can be mounted here, even as root.");
         unmount.path = folder;
     } else {
         // unzip's own words and code when a write fails for want of space, after a part of
@@ -902,6 +921,10 @@ void TestSrSettings::unpackDiskFull()
     }
     store().setValue(QSettings_KEY_SR_model_save_path, folder);
     SR_settingqtwidgetsclass page;
+    if (macCommand) {
+        page.productType = "macos";
+        page.kernelType = "darwin";
+    }
     DownloadListOBJ *entry = page.downloadEntries().first();
     QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
                     {{"realesrgan-x4plus.bin", "zeros", "3145724"},
@@ -1222,6 +1245,77 @@ void TestSrSettings::inputDuringTheWait()
     QTest::qWait(200); // room for anything held back to arrive
     QVERIFY(!mov->isChecked());
     QVERIFY(!store().contains(QSettings_KEY_SR_Video_OutType));
+}
+
+void TestSrSettings::releaseDuringTheWait_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("key"); // Space on the focused button; else the mouse
+
+    QTest::newRow("push button, mouse") << "model_up_pushButton" << false;
+    QTest::newRow("push button, Space") << "model_up_pushButton" << true;
+    QTest::newRow("radio button, mouse") << "video_radioButton_mov" << false;
+}
+
+// A button pressed before the archive unpacks (the download ends while the mouse is held) and
+// released during the unpacking comes back up without a click, and the next click is one click.
+void TestSrSettings::releaseDuringTheWait()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, key);
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    const QString log = root.filePath("child.log");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(standInChild(true, root.path(), folder, log, 1, {}));
+    SR_settingqtwidgetsclass page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWindow *window = page.windowHandle();
+    auto *pressed = child<QAbstractButton>(page, button.toLatin1());
+    QSignalSpy clicks(pressed, &QAbstractButton::clicked);
+    const QPointF at = pressed->mapTo(&page, QPointF(pressed->rect().center()));
+    const QPointF global = page.mapToGlobal(at);
+    DownloadListOBJ *entry = page.downloadEntries().first();
+    QVERIFY(makeZip(entry->tmpPath + "/realesrmodels.zip",
+                    {{"a.bin", "file", "new a"}, {"a.param", "file", "new a"}}));
+    const auto send = [&](bool press) {
+        if (key) {
+            QWindowSystemInterface::handleKeyEvent(window,
+                                                   press ? QEvent::KeyPress : QEvent::KeyRelease,
+                                                   Qt::Key_Space, Qt::NoModifier, " ");
+        } else {
+            QWindowSystemInterface::handleMouseEvent(
+                window, at, global, press ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+                press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease);
+        }
+    };
+    pressed->setFocus();
+    send(true);
+    QTRY_VERIFY(pressed->isDown());
+
+    BoxCatcher catcher;
+    bool released = false;
+    QTimer whenRunning;
+    connect(&whenRunning, &QTimer::timeout, [&] {
+        if (loggedPid(log) == 0)
+            return;
+        whenRunning.stop();
+        send(false);
+        released = true;
+    });
+    whenRunning.start(20);
+    emit entry->tool->sigDownloadFinished();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/a.bin"), 20000);
+    QVERIFY(released);
+    QTest::qWait(200); // room for anything held back to arrive
+    QCOMPARE(catcher.texts(), QStringList());
+    QVERIFY(!pressed->isDown());
+    QCOMPARE(clicks.count(), 0);
+    QVERIFY(!pressed->isChecked());
+
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    QCOMPARE(clicks.count(), 1);
 }
 
 // A download that finishes while the archive unpacks is unpacked after it, not at the same time

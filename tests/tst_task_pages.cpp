@@ -2,6 +2,7 @@
 #include "BoxCatcher.h"
 #include "DropFiles.h"
 #include "Globals.h"
+#include "MainWindow.h"
 #include "MySlider.h"
 #include "QProgressIndicator.h"
 #include "SR_Task.h"
@@ -27,6 +28,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <atomic>
 #include <functional>
@@ -124,6 +126,8 @@ private slots:
     void destroyingDuringARunLeavesNoChild();
     void windowPaintsWhileProbing_data();
     void windowPaintsWhileProbing();
+    void closeDuringTheProbe_data();
+    void closeDuringTheProbe();
     void editorRangeOfAnUnplayableFileIsRun_data() { tools(); }
     void editorRangeOfAnUnplayableFileIsRun();
 
@@ -445,6 +449,98 @@ void TestTaskPages::windowPaintsWhileProbing()
     QCOMPARE(listOf(*page)->count(), files);
     // A blocked thread fires a repeating timer at most once when it is free again.
     QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+}
+
+void TestTaskPages::closeDuringTheProbe_data()
+{
+    QTest::addColumn<bool>("audio");  // else the upscaling page
+    QTest::addColumn<bool>("player"); // the media player's loading; else ffmpeg's description
+    QTest::addColumn<bool>("quit"); // the application quits (as on SIGTERM); else the window closes
+
+    QTest::newRow("audio, player, window closed") << true << true << false;
+    QTest::newRow("audio, player, application quits") << true << true << true;
+    QTest::newRow("audio, ffmpeg, window closed") << true << false << false;
+    QTest::newRow("audio, ffmpeg, application quits") << true << false << true;
+    QTest::newRow("upscaling, ffmpeg, window closed") << false << false << false;
+    QTest::newRow("upscaling, ffmpeg, application quits") << false << false << true;
+}
+
+// Files dropped on a page in the main window, which closes (or the application quits) while a
+// probe waits for the media player or for an ffmpeg that never answers: the wait ends at once,
+// the files after it are not probed, nothing is added and no box shows.
+void TestTaskPages::closeDuringTheProbe()
+{
+    QFETCH(bool, audio);
+    QFETCH(bool, player);
+    QFETCH(bool, quit);
+    const QString dir = m_dir.filePath(QString("close ") + QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(dir));
+    const QString log = dir + "/ffmpeg.log";
+    QStringList files;
+    if (player) {
+        files = {TestFixtures::makeWav(dir, "a.wav", 1.0),
+                 TestFixtures::makeWav(dir, "b.wav", 1.0)};
+    } else {
+        // Neither the player nor the image loader reads these: ffmpeg is asked.
+        for (const QString name : {"a.txt", "b.txt"}) {
+            QFile text(dir + "/" + name);
+            QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not media\n") > 0);
+            files << text.fileName();
+        }
+    }
+    qputenv("MIRAVO_FFMPEG", TestFixtures::makeScript(dir, "hanging-ffmpeg",
+                                                      "echo $$ >> '" + log + "'\nexec sleep 600")
+                                 .toLocal8Bit());
+    auto window = std::make_unique<MainWindow>();
+    auto *avsPage = window->findChild<TaskListWidgetsClass *>();
+    auto *srPage = window->findChild<SR_TaskListUI_main *>();
+    TaskPage *page = audio ? static_cast<TaskPage *>(avsPage) : srPage;
+    audio ? window->toAvs_Wnd() : window->toSR_Wnd();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    BoxCatcher catcher;
+    QElapsedTimer sinceEnd;
+    const auto end = [&] {
+        sinceEnd.start();
+        if (quit)
+            QCoreApplication::quit();
+        else
+            QWindowSystemInterface::handleCloseEvent(window->windowHandle());
+    };
+    QTimer whenFfmpegRuns;
+    connect(&whenFfmpegRuns, &QTimer::timeout, [&] {
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
+            whenFfmpegRuns.stop();
+            end();
+        }
+    });
+    QTimer giveUp;
+    connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(60000);
+    QTimer::singleShot(0, page, [&] {
+        // The player loads in the background: the first turn of the event loop is in its wait.
+        if (player)
+            QTimer::singleShot(0, end);
+        else
+            whenFfmpegRuns.start(20);
+        page->add_to_obj(files);
+    });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    qInfo("the application ended %lld ms after the close or quit", sinceEnd.elapsed());
+    QVERIFY2(sinceEnd.elapsed() < 5000, qPrintable(QString::number(sinceEnd.elapsed())));
+    QCOMPARE(audio ? avsPage->tasks.size() : srPage->tasks.size(), size_t(0));
+    QCOMPARE(catcher.texts(), QStringList());
+    QFile pids(log);
+    const QStringList started =
+        pids.open(QIODevice::ReadOnly)
+            ? QString::fromUtf8(pids.readAll()).split('\n', Qt::SkipEmptyParts)
+            : QStringList();
+    QCOMPARE(started.size(), player ? 0 : 1); // the second file was not probed
+    for (const QString &pid : started)
+        QTRY_VERIFY(!TestFixtures::processAlive(pid.toLongLong()));
+    window.reset();
 }
 
 namespace {
