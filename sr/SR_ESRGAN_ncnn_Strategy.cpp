@@ -99,6 +99,11 @@ bool keepsColorSpace(const QByteArray &format, const QColorSpace &space)
     return QImage::fromData(encoded, format.constData()).colorSpace() == space;
 }
 
+bool deepPicture(const SR_VideoSource &source)
+{
+    return SR_VideoOutput::deepPicture(source.deep(), source.transfer);
+}
+
 int fileCountIn(const QString &path)
 {
     return int(QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
@@ -330,7 +335,7 @@ QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
                         SR_VideoOutput::audioCodecFor(suffix, source.audioCodec, source.audioRate)};
     // A copied sound would otherwise start at the packet the seek found, before the range.
     args += QStringList{"-copypriorss", "0"};
-    args += SR_VideoOutput::videoArguments(suffix);
+    args += SR_VideoOutput::videoArguments(suffix, deepPicture(source));
     args += pictureArguments(task, source);
     if (shift > 0)
         args << "-ss" << secondsText(shift);
@@ -378,7 +383,7 @@ QStringList SR_ESRGAN_ncnn_Strategy::pictureArguments(const SR_Task &task,
     }
     // The enlarged frames are JPEG files: BT.601, full range. scale's output matrix does not
     // apply from RGB, so zscale converts.
-    const QString pixelFormat = SR_VideoOutput::pixelFormat(suffix, source.deep());
+    const QString pixelFormat = SR_VideoOutput::pixelFormat(suffix, deepPicture(source));
     filters << "zscale=matrixin=470bg:rangein=full:matrix=" + zimgMatrix + ":range=limited"
             << "format=" + pixelFormat;
     QStringList args{"-vf", filters.join(','), "-pix_fmt", pixelFormat};
@@ -557,9 +562,9 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
             // A picture the container cannot hold is told now, not after the upscaling.
             const QString first = QDir(inDir->path()).entryList(QDir::Files, QDir::Name).value(0);
             const QSize frame = QImageReader(inDir->filePath(first)).size();
-            const QString problem =
-                SR_VideoOutput::sizeProblem(suffix, frame, modelScale(current.modelName),
-                                            m_source.shownAspectNum(), m_source.shownAspectDen());
+            const QString problem = SR_VideoOutput::sizeProblem(
+                suffix, frame, modelScale(current.modelName), m_source.shownAspectNum(),
+                m_source.shownAspectDen(), deepPicture(m_source));
             if (!problem.isEmpty()) {
                 noteCause(problem);
                 ok = false;

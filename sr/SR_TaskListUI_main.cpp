@@ -79,9 +79,13 @@ QString SR_TaskListUI_main::runProblem(const SR_Task &task) const
     const QString problem = OutputFormat::problem(task);
     if (!problem.isEmpty() || task.mediaType != TaskMediaType::Video || !task.mediaSize.isValid())
         return problem;
-    // The engine checks the cut frames again; this tells it before any work.
-    const QString tooLarge =
-        SR_VideoOutput::sizeProblem(QString::fromStdString(task.outSuffix), task.mediaSize,
-                                    SR_ESRGAN_ncnn_Strategy::modelScale(task.modelName));
-    return tooLarge.isEmpty() ? QString() : tr("错误!无法写出视频") + ", " + tooLarge;
+    // The engine checks the cut frames again, knowing whether the source is deep; this tells
+    // before any work what the extension takes neither from an 8-bit nor from a deep source.
+    const QString suffix = QString::fromStdString(task.outSuffix);
+    const int scale = SR_ESRGAN_ncnn_Strategy::modelScale(task.modelName);
+    const QString tooLarge = SR_VideoOutput::sizeProblem(suffix, task.mediaSize, scale);
+    if (tooLarge.isEmpty() ||
+        SR_VideoOutput::sizeProblem(suffix, task.mediaSize, scale, 1, 1, true).isEmpty())
+        return {};
+    return tr("错误!无法写出视频") + ", " + tooLarge;
 }

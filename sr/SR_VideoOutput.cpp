@@ -11,12 +11,20 @@ enum class PixelShape {
     Square,      // nothing stores it
 };
 
+struct Encoder
+{
+    QStringList video; // empty: none
+    int maxSide = 0;
+    int minSide = 1;
+    QString pixelFormat = "yuv420p";
+};
+
 struct Container
 {
     QStringList video;
     int maxSide;
-    QString deepFormat; // the 10-bit format the encoder takes; empty for 8 bits only
-    bool colour;        // the encoder stores the colour description
+    Encoder deep; // for a deep picture (10 bits); none: the container gets 8 bits
+    bool colour;  // the encoder stores the colour description
     PixelShape shape;
     QStringList sounds;   // codecs copied; empty: any but those in refused
     QString soundEncoder; // for any other sound
@@ -29,6 +37,18 @@ constexpr int jpegMaxSide = 65500;
 const QStringList pcm{"pcm_s16le", "pcm_s16be", "pcm_s24le", "pcm_s24be", "pcm_s32le", "pcm_s32be",
                       "pcm_f32le", "pcm_f32be", "pcm_f64le", "pcm_f64be", "pcm_u8",    "pcm_s8"};
 const QStringList wavPcm{"pcm_u8", "pcm_s16le", "pcm_s24le", "pcm_s32le", "pcm_f32le"};
+
+// Platform players decode H.264 in 8 bits only; HEVC Main 10 is what they play in 10 bits. In
+// MP4 and QuickTime files they want it tagged hvc1 (parameter sets in the header only). libx265
+// takes 16 pixels a side at least and any larger side the frames have; it prints its own
+// chatter unless told not to. Its fast preset costs about what x264's default does.
+Encoder hevc(const QStringList &container = {})
+{
+    return {QStringList{"-c:v", "libx265", "-preset", "fast", "-x265-params", "log-level=error"} +
+                container,
+            jpegMaxSide, 16, "yuv420p10le"};
+}
+const QStringList hvc1{"-tag:v", "hvc1"};
 
 Container containerFor(const QString &suffix)
 {
@@ -57,9 +77,13 @@ Container containerFor(const QString &suffix)
                 PixelShape::Any,
                 QStringList{"mp3", "mp2", "ac3"} + wavPcm,
                 "libmp3lame"};
-    if (extension == "webm")
-        return {{"-c:v", "libvpx-vp9"}, 16384,    "yuv420p10le", true, PixelShape::Any,
-                {"opus", "vorbis"},     "libopus"};
+    if (extension == "webm") {
+        // VP9 profile 2.
+        const QStringList vp9{"-c:v", "libvpx-vp9"};
+        return {vp9,      16384,           {vp9, 16384, 1, "yuv420p10le"},
+                true,     PixelShape::Any, {"opus", "vorbis"},
+                "libopus"};
+    }
     if (extension == "flv")
         return {{"-c:v", "flv"}, jpegMaxSide, {}, false, PixelShape::Square, {"aac"}, "aac"};
     if (extension == "wmv" || extension == "asf")
@@ -79,28 +103,38 @@ Container containerFor(const QString &suffix)
                 {"vorbis", "opus", "flac", "speex"},
                 "libvorbis"};
     // The rest take H.264 (in transport streams ffmpeg's MPEG-2 default would shift rates
-    // that MPEG does not have).
+    // that MPEG does not have), and HEVC for a deep picture.
     const QStringList h264{"-c:v", "libx264"};
     if (extension == "mkv")
-        return {h264, 16384, "yuv420p10le", true, PixelShape::Any, {}, {}};
+        return {h264, 16384, hevc(), true, PixelShape::Any, {}, {}};
     // NUT writes E-AC-3 under AC-3's tag.
     if (extension == "nut")
-        return {h264, 16384, "yuv420p10le", true, PixelShape::Any, {}, "ac3", {"eac3"}};
+        return {h264, 16384, hevc(), true, PixelShape::Any, {}, "ac3", {"eac3"}};
     if (extension == "ts" || extension == "m2ts" || extension == "mts")
-        return {h264, 16384,           "yuv420p10le",
+        return {h264, 16384,           hevc(),
                 true, PixelShape::Any, {"aac", "mp3", "mp2", "ac3", "eac3", "opus"},
                 "aac"};
-    // The iPod muxer behind .m4v writes AAC and AC-3 only.
-    if (extension == "m4v")
-        return {h264, 16384, "yuv420p10le", true, PixelShape::Any, {"aac", "ac3"}, "aac"};
+    // The iPod muxer behind .m4v writes AAC and AC-3 only, and no HEVC: the MP4 muxer does.
+    if (extension == "m4v") {
+        const Encoder hevcInMp4 = hevc(hvc1 + QStringList{"-f", "mp4"});
+        return {h264, 16384, hevcInMp4, true, PixelShape::Any, {"aac", "ac3"}, "aac"};
+    }
     if (extension == "mov")
-        return {h264, 16384,           "yuv420p10le",
+        return {h264, 16384,           hevc(hvc1),
                 true, PixelShape::Any, QStringList{"aac", "mp3", "ac3", "eac3", "alac"} + pcm,
                 "aac"};
     // mp4, and whatever else is asked for.
-    return {h264, 16384,           "yuv420p10le",
-            true, PixelShape::Any, {"aac", "mp3", "ac3", "eac3", "alac"},
+    return {h264, 16384, hevc(hvc1), true, PixelShape::Any, {"aac", "mp3", "ac3", "eac3", "alac"},
             "aac"};
+}
+
+// The encoder a picture gets: the container's deep one for a deep picture, where it has one.
+Encoder encoderFor(const QString &suffix, bool deep)
+{
+    const Container container = containerFor(suffix);
+    if (deep && !container.deep.video.isEmpty())
+        return container.deep;
+    return {container.video, container.maxSide};
 }
 
 bool isProgramStream(const QString &suffix)
@@ -111,14 +145,24 @@ bool isProgramStream(const QString &suffix)
 
 } // namespace
 
-QStringList SR_VideoOutput::videoArguments(const QString &suffix)
+bool SR_VideoOutput::deepPicture(bool deepSamples, const QString &transfer)
 {
-    return containerFor(suffix).video;
+    return deepSamples || transfer == "smpte2084" || transfer == "arib-std-b67";
 }
 
-int SR_VideoOutput::maxSide(const QString &suffix)
+QStringList SR_VideoOutput::videoArguments(const QString &suffix, bool deep)
 {
-    return containerFor(suffix).maxSide;
+    return encoderFor(suffix, deep).video;
+}
+
+int SR_VideoOutput::maxSide(const QString &suffix, bool deep)
+{
+    return encoderFor(suffix, deep).maxSide;
+}
+
+int SR_VideoOutput::minSide(const QString &suffix, bool deep)
+{
+    return encoderFor(suffix, deep).minSide;
 }
 
 double SR_VideoOutput::frameRateValue(const QString &rate)
@@ -189,17 +233,24 @@ QSize SR_VideoOutput::writtenSize(const QString &suffix, const QSize &frame, int
 }
 
 QString SR_VideoOutput::sizeProblem(const QString &suffix, const QSize &frame, int scale, int num,
-                                    int den)
+                                    int den, bool deep)
 {
     const QSize picture = writtenSize(suffix, frame, scale, num, den);
-    const int limit = maxSide(suffix);
-    if (picture.width() <= limit && picture.height() <= limit)
-        return {};
-    return tr("放大后的画面 %1x%2 超出了 .%3 文件能写入的最大尺寸 %4x%4")
-        .arg(picture.width())
-        .arg(picture.height())
-        .arg(suffix.toLower())
-        .arg(limit);
+    const int limit = maxSide(suffix, deep);
+    const int least = minSide(suffix, deep);
+    if (picture.width() > limit || picture.height() > limit)
+        return tr("放大后的画面 %1x%2 超出了 .%3 文件能写入的最大尺寸 %4x%4")
+            .arg(picture.width())
+            .arg(picture.height())
+            .arg(suffix.toLower())
+            .arg(limit);
+    if (picture.width() < least || picture.height() < least)
+        return tr("放大后的画面 %1x%2 小于 .%3 文件能写入的最小尺寸 %4x%4")
+            .arg(picture.width())
+            .arg(picture.height())
+            .arg(suffix.toLower())
+            .arg(least);
+    return {};
 }
 
 bool SR_VideoOutput::keepsColour(const QString &suffix)
@@ -207,10 +258,9 @@ bool SR_VideoOutput::keepsColour(const QString &suffix)
     return containerFor(suffix).colour;
 }
 
-QString SR_VideoOutput::pixelFormat(const QString &suffix, bool deepSource)
+QString SR_VideoOutput::pixelFormat(const QString &suffix, bool deep)
 {
-    const QString deep = containerFor(suffix).deepFormat;
-    return deepSource && !deep.isEmpty() ? deep : QStringLiteral("yuv420p");
+    return encoderFor(suffix, deep).pixelFormat;
 }
 
 QString SR_VideoOutput::audioCodecFor(const QString &suffix, const QString &sourceCodec,

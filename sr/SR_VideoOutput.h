@@ -7,11 +7,11 @@
 
 // Each video extension that OutputFormat offers, in one table: the picture encoder (and the
 // muxer where ffmpeg's guess from the extension is a poor one), the largest picture that
-// encoder takes, the frame rates it keeps, whether it stores the colour description, a deep
-// (10-bit) picture and the pixel shape, and the sound the container holds. ffmpeg's own
-// default for some extensions refuses upscaled pictures (MPEG-1 video for .mpg stops at 4095
-// pixels), shifts the rate, or takes a sound its muxer cannot write, which would only show at
-// the very end of a long task.
+// encoder takes, the frame rates it keeps, whether it stores the colour description, the
+// encoder of a deep (10-bit) picture, the pixel shape, and the sound the container holds.
+// ffmpeg's own default for some extensions refuses upscaled pictures (MPEG-1 video for .mpg
+// stops at 4095 pixels), shifts the rate, or takes a sound its muxer cannot write, which would
+// only show at the very end of a long task.
 class SR_VideoOutput
 {
     Q_DECLARE_TR_FUNCTIONS(SR_VideoOutput)
@@ -19,10 +19,15 @@ class SR_VideoOutput
 public:
     SR_VideoOutput() = delete;
 
-    // ffmpeg's output options for the picture stream of a file with this extension (any case).
-    static QStringList videoArguments(const QString &suffix);
-    // The largest width or height the extension's encoder takes.
-    static int maxSide(const QString &suffix);
+    // Whether a picture is written deep, in 10 bits where the container can: its samples have
+    // more than 8 bits, or its transfer (ffmpeg's name) is HDR, PQ or HLG, which 8 bits band.
+    static bool deepPicture(bool deepSamples, const QString &transfer);
+    // ffmpeg's output options for the picture stream of a file with this extension (any case),
+    // for a deep picture or another one.
+    static QStringList videoArguments(const QString &suffix, bool deep = false);
+    // The largest and the smallest width or height the extension's encoder takes.
+    static int maxSide(const QString &suffix, bool deep = false);
+    static int minSide(const QString &suffix, bool deep = false);
     // The rate to cut and reassemble at, as ffmpeg's rate text: rate itself, or for MPEG
     // program streams, whose encoder keeps only the MPEG rates, the nearest of those.
     static QString frameRateFor(const QString &suffix, const QString &rate);
@@ -34,14 +39,14 @@ public:
                              int den = 1);
     // Empty when that picture can be written with this extension, else the reason (translated).
     static QString sizeProblem(const QString &suffix, const QSize &frame, int scale, int num = 1,
-                               int den = 1);
+                               int den = 1, bool deep = false);
     // Whether a picture of this size with pixels of shape num:den keeps that shape in the file
     // (MPEG-2 names only the display aspects 4:3, 16:9 and 2.21:1; Sorenson H.263 none).
     static bool keepsPixelAspect(const QString &suffix, const QSize &picture, int num, int den);
     // Whether the encoder stores the matrix, range, primaries and transfer.
     static bool keepsColour(const QString &suffix);
-    // The pixel format to encode: 10-bit for a deep source where the encoder takes it.
-    static QString pixelFormat(const QString &suffix, bool deepSource);
+    // The pixel format to encode: 10-bit for a deep picture where the container takes it.
+    static QString pixelFormat(const QString &suffix, bool deep);
     // "copy" when the container holds the source's sound (codec as ffmpeg names it, sample
     // rate in Hz, 0 when unknown), else the encoder to encode it with.
     static QString audioCodecFor(const QString &suffix, const QString &sourceCodec,

@@ -75,7 +75,8 @@ private slots:
     void everyVideoExtension();
     void frameRateForContainer_data();
     void frameRateForContainer();
-    void pictureTooLargeForContainer();
+    void pictureSizeForContainer_data();
+    void pictureSizeForContainer();
     void blankResult_data();
     void blankResult();
     void allocationLimitUnderConcurrentReads();
@@ -114,6 +115,7 @@ private:
     QString m_out;
     QString m_log;
     int m_case = 0;
+    QHash<QString, QList<QRgb>> m_colourSources; // made once, with the patches they show
 };
 
 void TestSrEngine::initTestCase()
@@ -1315,21 +1317,56 @@ void TestSrEngine::frameRateForContainer()
     QCOMPARE(SR_VideoOutput::frameRateFor(suffix, rate), kept);
 }
 
-// A picture the container's encoder cannot take is refused once the frames are cut, before the
-// upscaler runs.
-void TestSrEngine::pictureTooLargeForContainer()
+void TestSrEngine::pictureSizeForContainer_data()
 {
-    const QString input = QDir(m_work).filePath("wide.avi");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("pixelFormat");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("refusal"); // empty: written
+
+    QTest::newRow("too large for avi")
+        << QSize(2100, 1200) << "yuv420p"
+        << "avi"
+        << "放大后的画面 8400x4800 超出了 .avi 文件能写入的最大尺寸 8191x8191";
+    QTest::newRow("too wide for H.264")
+        << QSize(4100, 16) << "yuv420p"
+        << "mp4"
+        << "放大后的画面 16400x64 超出了 .mp4 文件能写入的最大尺寸 16384x16384";
+    QTest::newRow("HEVC takes it wider") << QSize(4100, 16) << "yuv420p10le"
+                                         << "mp4" << QString();
+    QTest::newRow("too small for HEVC") << QSize(2, 2) << "yuv420p10le"
+                                        << "mkv"
+                                        << "放大后的画面 8x8 小于 .mkv 文件能写入的最小尺寸 16x16";
+    QTest::newRow("H.264 takes it smaller") << QSize(2, 2) << "yuv420p"
+                                            << "mkv" << QString();
+}
+
+// A picture the container's encoder cannot take is refused once the frames are cut, before the
+// upscaler runs; one it takes is written.
+void TestSrEngine::pictureSizeForContainer()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, pixelFormat);
+    QFETCH(QString, suffix);
+    QFETCH(QString, refusal);
+
+    const QString input = QDir(m_work).filePath("source.mkv");
     QVERIFY(TestFixtures::runFfmpeg(
-        {"-f", "lavfi", "-i", "testsrc2=size=2100x1200:rate=10:duration=0.2", input}));
-    SR_Task task = makeTask(TaskMediaType::Video, input, "avi");
+        {"-f", "lavfi", "-i",
+         QString("testsrc2=size=%1x%2:rate=10:duration=0.2").arg(size.width()).arg(size.height()),
+         "-pix_fmt", pixelFormat, "-c:v", "libx264", input}));
+    SR_Task task = makeTask(TaskMediaType::Video, input, suffix);
     task.outTimeMs = 100;
     run(task);
 
+    if (refusal.isEmpty()) {
+        QCOMPARE(task.getState(), int(TaskState::Finished));
+        const QString line = TestFixtures::videoDescription(QDir(m_out).filePath("name." + suffix));
+        QCOMPARE(TestFixtures::pictureSize(line), size * 4);
+        return;
+    }
     QCOMPARE(task.getState(), int(TaskState::Error));
-    QCOMPARE(QString::fromStdString(task.getOutInfo()),
-             QString("错误!最后处理失败, 放大后的画面 8400x4800 超出了 .avi "
-                     "文件能写入的最大尺寸 8191x8191"));
+    QCOMPARE(QString::fromStdString(task.getOutInfo()), "错误!最后处理失败, " + refusal);
     QVERIFY(!upscalerRan());
     QVERIFY(outputs().isEmpty());
     QVERIFY(engineFoldersGone());
@@ -1412,68 +1449,106 @@ void TestSrEngine::allocationLimitUnderConcurrentReads()
 
 void TestSrEngine::colours_data()
 {
+    QTest::addColumn<QString>("sourceName");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("matrix"); // zimg's names
     QTest::addColumn<QString>("range");
     QTest::addColumn<QString>("pixelFormat");
     QTest::addColumn<QStringList>("encoding");
     QTest::addColumn<QString>("suffix");
-    QTest::addColumn<QString>("resultFormat"); // the result's pixel format and colour text
+    // The result's codec, profile and tag, its pixel format and colour text, as ffmpeg shows them.
+    QTest::addColumn<QString>("resultFormat");
 
+    const QSize size(128, 32);
     const QStringList h264{"-c:v", "libx264"};
     const QStringList bt709Tags{"-colorspace", "bt709", "-color_primaries", "bt709",
                                 "-color_trc",  "bt709", "-color_range",     "tv"};
-    const QStringList hevc{"-c:v", "libx265", "-x265-params", "log-level=error"};
+    const QStringList hevc{"-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hvc1"};
     const QStringList pqTags{"-colorspace", "bt2020nc",  "-color_primaries", "bt2020",
                              "-color_trc",  "smpte2084", "-color_range",     "tv"};
     const QStringList hlgTags{"-colorspace", "bt2020nc",     "-color_primaries", "bt2020",
                               "-color_trc",  "arib-std-b67", "-color_range",     "tv"};
-    QTest::newRow("BT.709 tagged") << QSize(128, 32) << "709"
-                                   << "limited"
-                                   << "yuv420p" << h264 + bt709Tags << "mp4"
-                                   << "yuv420p(tv, bt709";
-    QTest::newRow("BT.709 untagged HD") << QSize(1280, 16) << "709"
-                                        << "limited"
-                                        << "yuv420p" << h264 << "mp4"
-                                        << "yuv420p(tv, bt709";
+    const QString h264Mp4 = "h264 (High) (avc1 / 0x31637661), ";
+    QTest::newRow("BT.709 tagged")
+        << "bt709.mkv" << size << "709"
+        << "limited"
+        << "yuv420p" << h264 + bt709Tags << "mp4" << h264Mp4 + "yuv420p(tv, bt709";
+    QTest::newRow("BT.709 untagged HD")
+        << "hd.mkv" << QSize(1280, 16) << "709"
+        << "limited"
+        << "yuv420p" << h264 << "mp4" << h264Mp4 + "yuv420p(tv, bt709";
     QTest::newRow("BT.709 full range")
-        << QSize(128, 32) << "709"
+        << "full.mkv" << size << "709"
         << "full"
         << "yuvj420p" << h264 + QStringList{"-colorspace", "bt709", "-color_range", "pc"} << "mkv"
-        << "yuv420p(tv, bt709";
-    QTest::newRow("BT.601 tagged")
-        << QSize(128, 32) << "170m"
-        << "limited"
-        << "yuv420p" << h264 + QStringList{"-colorspace", "smpte170m"} << "mp4"
-        << "yuv420p(tv, smpte170m";
+        << "h264 (High), yuv420p(tv, bt709";
+    QTest::newRow("BT.601 tagged") << "bt601.mkv" << size << "170m"
+                                   << "limited"
+                                   << "yuv420p" << h264 + QStringList{"-colorspace", "smpte170m"}
+                                   << "mp4" << h264Mp4 + "yuv420p(tv, smpte170m";
     // AVI keeps no colour description: players take a 512x128 picture for BT.601.
-    QTest::newRow("BT.709 to avi") << QSize(128, 32) << "709"
+    QTest::newRow("BT.709 to avi") << "bt709.mkv" << size << "709"
                                    << "limited"
                                    << "yuv420p" << h264 + bt709Tags << "avi"
-                                   << "yuv420p,";
-    QTest::newRow("HDR PQ") << QSize(128, 32) << "2020_ncl"
-                            << "limited"
-                            << "yuv420p10le" << hevc + pqTags << "mp4"
-                            << "yuv420p10le(tv, bt2020nc/bt2020/smpte2084";
-    QTest::newRow("HDR HLG") << QSize(128, 32) << "2020_ncl"
-                             << "limited"
-                             << "yuv420p10le" << hevc + hlgTags << "mkv"
-                             << "yuv420p10le(tv, bt2020nc/bt2020/arib-std-b67";
-    QTest::newRow("HDR PQ to webm") << QSize(128, 32) << "2020_ncl"
-                                    << "limited"
-                                    << "yuv420p10le" << hevc + pqTags << "webm"
-                                    << "yuv420p10le(tv, bt2020nc/bt2020/smpte2084";
-    // MPEG-2 is 8-bit, yet keeps the description.
-    QTest::newRow("HDR PQ to mpg") << QSize(128, 32) << "2020_ncl"
-                                   << "limited"
-                                   << "yuv420p10le" << hevc + pqTags << "mpg"
-                                   << "yuv420p(tv, bt2020nc/bt2020/smpte2084";
+                                   << "mpeg4 (Simple Profile) (FMP4 / 0x34504D46), yuv420p,";
+
+    // Deep sources, as phones and cameras record them, come out in 10 bits where the container
+    // holds them: HEVC Main 10 (tagged hvc1 in MP4 and QuickTime files), VP9 profile 2 in WebM.
+    struct DeepSource
+    {
+        QString label;
+        QString file;
+        QString matrix;
+        QString pixelFormat;
+        QStringList encoding;
+    };
+    const DeepSource hlgHevc{"HLG HEVC mov", "hlg.mov", "2020_ncl", "yuv420p10le", hevc + hlgTags};
+    const DeepSource pqHevc{"PQ HEVC mp4", "pq.mp4", "2020_ncl", "yuv420p10le", hevc + pqTags};
+    const DeepSource prores{"10-bit ProRes mov", "prores.mov", "709", "yuv422p10le",
+                            QStringList{"-c:v", "prores_ks", "-profile:v", "hq"} + bt709Tags};
+    const DeepSource deepH264{"10-bit H.264 mkv", "h264.mkv", "709", "yuv420p10le",
+                              h264 + bt709Tags};
+    // PQ in 8 bits is HDR all the same: it gets the 10 bits HDR is written in.
+    const DeepSource pq8{"8-bit PQ MPEG-2 mpg", "pq8.mpg", "2020_ncl", "yuv420p",
+                         QStringList{"-c:v", "mpeg2video", "-q:v", "2"} + pqTags};
+    const QString hvc1 = "hevc (Main 10) (hvc1 / 0x31637668), yuv420p10le(tv, ";
+    const QString untagged = "hevc (Main 10), yuv420p10le(tv, ";
+    const QString tagged = "hevc (Main 10) (HEVC / 0x43564548), yuv420p10le(tv, ";
+    const QString pq = "bt2020nc/bt2020/smpte2084";
+    const QString hlg = "bt2020nc/bt2020/arib-std-b67";
+    const struct
+    {
+        DeepSource source;
+        QString suffix;
+        QString result;
+    } deepRows[] = {
+        {hlgHevc, "mov", hvc1 + hlg},
+        {hlgHevc, "mkv", untagged + hlg},
+        {hlgHevc, "m2ts", tagged + hlg},
+        {pqHevc, "mp4", hvc1 + pq},
+        {pqHevc, "m4v", hvc1 + pq},
+        {pqHevc, "webm", "vp9 (Profile 2), yuv420p10le(tv, " + pq},
+        // MPEG-2 is 8-bit, yet keeps the description.
+        {pqHevc, "mpg", "mpeg2video (Main), yuv420p(tv, " + pq},
+        {prores, "mov", hvc1 + "bt709"},
+        {prores, "ts", tagged + "bt709"},
+        {deepH264, "mkv", untagged + "bt709"},
+        {deepH264, "nut", tagged + "bt709"},
+        {pq8, "mp4", hvc1 + pq},
+    };
+    for (const auto &row : deepRows) {
+        const DeepSource &source = row.source;
+        QTest::newRow(qPrintable(source.label + " to " + row.suffix))
+            << source.file << size << source.matrix << "limited" << source.pixelFormat
+            << source.encoding << row.suffix << row.result;
+    }
 }
 
 // Flat patches look as they did, source and result each decoded by their own description,
 // and the result says how it was encoded.
 void TestSrEngine::colours()
 {
+    QFETCH(QString, sourceName);
     QFETCH(QSize, size);
     QFETCH(QString, matrix);
     QFETCH(QString, range);
@@ -1482,8 +1557,12 @@ void TestSrEngine::colours()
     QFETCH(QString, suffix);
     QFETCH(QString, resultFormat);
 
-    const QString input = QDir(m_work).filePath("source.mkv");
-    QVERIFY(TestFixtures::makePatchVideo(input, size, matrix, range, pixelFormat, encoding));
+    // Rows naming the same source share it.
+    const QString input = m_root.filePath("colours-" + sourceName);
+    if (!m_colourSources.contains(input)) {
+        QVERIFY(TestFixtures::makePatchVideo(input, size, matrix, range, pixelFormat, encoding));
+        m_colourSources.insert(input, TestFixtures::shownPatches(input));
+    }
     SR_Task task = makeTask(TaskMediaType::Video, input, suffix);
     task.outTimeMs = 200;
     run(task);
@@ -1491,8 +1570,8 @@ void TestSrEngine::colours()
 
     const QString result = QDir(m_out).filePath("name." + suffix);
     const QString line = TestFixtures::videoDescription(result);
-    QVERIFY2(line.contains(resultFormat), qPrintable(line));
-    const QList<QRgb> before = TestFixtures::shownPatches(input);
+    QVERIFY2(line.contains("Video: " + resultFormat), qPrintable(line));
+    const QList<QRgb> before = m_colourSources.value(input);
     const QList<QRgb> after = TestFixtures::shownPatches(result);
     const QString figures =
         "source " + TestFixtures::patchText(before) + ", result " + TestFixtures::patchText(after);
@@ -2077,11 +2156,14 @@ void TestSrEngine::soundTable_data()
 {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("deep"); // the picture of a deep source
 
     for (const QString &suffix : videoExtensions)
-        QTest::newRow(qPrintable(suffix)) << suffix << 48000;
+        QTest::newRow(qPrintable(suffix)) << suffix << 48000 << false;
     // FLV's header has no 32 kHz.
-    QTest::newRow("flv at 32 kHz") << "flv" << 32000;
+    QTest::newRow("flv at 32 kHz") << "flv" << 32000 << false;
+    // HEVC goes into .m4v through another muxer.
+    QTest::newRow("m4v, deep") << "m4v" << 48000 << true;
 }
 
 // Every sound goes into every container of the table, copied or encoded as the table says, and
@@ -2092,6 +2174,7 @@ void TestSrEngine::soundTable()
 {
     QFETCH(QString, suffix);
     QFETCH(int, rate);
+    QFETCH(bool, deep);
 
     // One source with every sound, made once.
     const QString source = m_root.filePath(QString("sounds-%1.mkv").arg(rate));
@@ -2119,7 +2202,7 @@ void TestSrEngine::soundTable()
     for (const QList<int> &sounds : files) {
         const QString result = QDir(m_work).filePath("sound." + suffix);
         QStringList args{"-i", source, "-map", "0:v"};
-        args += SR_VideoOutput::videoArguments(suffix);
+        args += SR_VideoOutput::videoArguments(suffix, deep);
         QStringList expected;
         QStringList choices;
         for (int i = 0; i < sounds.size(); ++i) {

@@ -211,7 +211,9 @@ void TestSrPage::startRunsTasksToTheOutputFolder()
     addFiles(page, {makeImage("still.png", 40, 20), clip, clip, clip, clip});
     // An extension ffmpeg cannot write is refused at Start, before any work, and so is a
     // picture larger than the extension's encoder takes once upscaled (x4 here), and an empty
-    // range.
+    // range. One that .mp4 takes from a deep source only (in HEVC) is left to the engine, which
+    // knows the source's depth.
+    page.tasks[1]->mediaSize = QSize(4100, 16);
     page.tasks[2]->outSuffix = "rmvb";
     page.tasks[3]->outSuffix = "avi";
     page.tasks[3]->mediaSize = QSize(2100, 1200);
