@@ -618,10 +618,11 @@ private slots:
             {"mpg",
              QStringList{"-c:v", "mpeg2video"} + noCuts + QStringList{"-c:a", "mp2", "-f", "vob"}},
             {"ogv", {"-c:v", "libtheora", "-c:a", "libvorbis"}},
+            {"webm", {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-c:a", "libopus"}},
         };
         // Keyframes every 12 frames (0.48 s: broadcasts, DVDs, phones), every 75 (3 s, with the
         // next one inside the range: encoders' defaults, as in Xvid AVIs) and only the first of
-        // 100 (screen recordings; the range in the last seconds).
+        // 100 (screen recordings, browsers' WebM recordings; the range in the last seconds).
         struct Layout
         {
             const char *name;
@@ -635,7 +636,7 @@ private slots:
             {"close", 12, 2800, 3700, {"avi", "mpg", "ogv"}},
             // MKV and Ogg seek by an index as AVI does, and MP4 hides the early picture.
             {"far", 75, 1600, 3600, {"avi", "ts", "mpg"}},
-            {"first only", 1000, 2300, 3900, {"mkv", "mp4", "ts", "mpg"}}};
+            {"first only", 1000, 2300, 3900, {"mkv", "mp4", "ts", "mpg", "webm"}}};
         for (const Layout &layout : layouts) {
             for (const QString &suffix : layout.containers) {
                 QTest::addRow("%s, %s", qPrintable(suffix), layout.name)
