@@ -17,11 +17,6 @@ constexpr double firstWindowSeconds = 10.0;
 // Keyframes tried as seek points, latest first.
 constexpr int triedKeyframes = 3;
 
-QString secondsText(double seconds)
-{
-    return QString::number(seconds, 'f', 6);
-}
-
 // Where the copy from `from` starts its picture; -1 when it gives none. Nothing starts before
 // the file: a time a rounding puts there is the start.
 double landing(const QString &path, double from, const std::function<bool()> &stop)
@@ -74,14 +69,14 @@ QList<PictureSeek::Packet> PictureSeek::copiedPackets(const QString &path, doubl
     QStringList args{"-nostdin", "-hide_banner", "-loglevel", "error", "-fflags", "+genpts"};
     double offset = from;
     if (from > 0) {
-        args << "-ss" << secondsText(from);
+        args << "-ss" << FFMPEG_Strategy::secondsText(from);
     } else {
         args << FFMPEG_Strategy::fileStartOffset("1");
         offset = -1;
     }
     args << FFMPEG_Strategy::inputArguments(path);
     if (length >= 0) // an output option: it counts on the listing's time line
-        args << "-t" << secondsText(std::max(from, 0.0) + length - offset);
+        args << "-t" << FFMPEG_Strategy::secondsText(std::max(from, 0.0) + length - offset);
     args << "-map"
          << "0:v:0"
          << "-c"

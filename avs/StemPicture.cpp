@@ -15,11 +15,6 @@ QString milliseconds(int64_t ms)
     return QString::number(ms / 1000.0, 'f', 3);
 }
 
-QString secondsText(double seconds)
-{
-    return QString::number(seconds, 'f', 6);
-}
-
 // Close to the source at a moderate size: each encoder's own constant-quality setting.
 QStringList qualityFor(const QString &encoder)
 {
@@ -117,9 +112,10 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
             picture << "-ss" << milliseconds(job.inTimeMs) << "-to" << milliseconds(job.outTimeMs);
         } else {
             // Timestamps count from the origin, and the picture runs to the range's end.
-            picture << "-ss" << secondsText(plan.from) << "-t" << secondsText(end - origin);
+            picture << "-ss" << FFMPEG_Strategy::secondsText(plan.from) << "-t"
+                    << FFMPEG_Strategy::secondsText(end - origin);
             if (plan.from != origin)
-                picture << "-itsoffset" << secondsText(plan.from - origin);
+                picture << "-itsoffset" << FFMPEG_Strategy::secondsText(plan.from - origin);
         }
         // A copy starts at its keyframe, and as much silence leads the sound in.
         if (const qint64 lead = qRound64((start - origin) * stemRate); lead > 0)

@@ -59,6 +59,11 @@ QStringList FFMPEG_Strategy::fileStartOffset(const QString &seconds)
     return {"-itsoffset", seconds};
 }
 
+QString FFMPEG_Strategy::secondsText(double seconds)
+{
+    return QString::number(seconds, 'f', 6);
+}
+
 QStringList FFMPEG_Strategy::inputArguments(const QString &path)
 {
     // The suffixes ffmpeg 5.1's image2 reader claims (its table of picture suffixes).

@@ -67,6 +67,8 @@ public:
     // starts after the other early by its delay; any offset keeps the file's start. The caller
     // takes the offset off again (a filter, an output offset or an output seek).
     static QStringList fileStartOffset(const QString &seconds);
+    // A time for ffmpeg's options: seconds, to the microsecond.
+    static QString secondsText(double seconds);
 
     // The arguments that hand ffmpeg the file at path as one input ("-i", path), read as that
     // one file. Its image2 reader takes a path with "%" for a numbered sequence (a lone

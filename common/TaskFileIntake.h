@@ -30,7 +30,8 @@ public:
     // dropped without a word, a file probed with probe(Task &, const QString &path). The
     // accepted tasks are returned, fully built, for the caller to append after the last probe
     // (a probe runs a nested event loop in which timers redraw the rows). Once stop() is true
-    // after a probe, the walk ends there and that file is neither accepted nor refused.
+    // after a probe, the walk ends there and gives no task; that file is neither accepted nor
+    // refused.
     template<typename Task, typename Probe, typename Stop>
     static std::vector<std::shared_ptr<Task>> probeFiles(const QStringList &paths, Probe &&probe,
                                                          QStringList *accepted,
@@ -43,7 +44,7 @@ public:
             auto task = std::make_shared<Task>();
             const bool taken = probe(*task, path);
             if (stop())
-                break;
+                return {};
             if (taken) {
                 tasks.push_back(std::move(task));
                 if (accepted)

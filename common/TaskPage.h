@@ -166,8 +166,7 @@ protected:
         TaskList added = TaskFileIntake::probeFiles<Task>(
             paths, [this](Task &task, const QString &path) { return probe(task, path); }, accepted,
             refused, [this] { return intakeStopped(); });
-        if (!intakeStopped())
-            tasks.insert(tasks.end(), added.begin(), added.end());
+        tasks.insert(tasks.end(), added.begin(), added.end());
     }
 
     size_t taskCount() const override { return tasks.size(); }
