@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryFile>
 
@@ -588,20 +589,34 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
         ownRunner->taskStopFlag = stopFlag;
         runner = ownRunner.get();
     }
-    runner->runProcess(StemPicture::arguments(job, picture, temp.fileName(), target), 2);
-    while (!runner->success && !runner->canceled && !runner->noSpace &&
-           StemPicture::fallBack(picture)) {
-        qDebug() << "画面重试" << int(picture.way) << picture.encoded;
-        QFile::remove(target);
+    // The first stem encodes the range's picture for all of them; a picture the encoder
+    // refuses, or that cannot be written with the stem, is copied instead.
+    for (;;) {
+        if (StemPicture::needsEncoding(picture)) {
+            const QString encoded = StemPicture::encodedPath(picture);
+            if (encoded.isEmpty()) {
+                task.set_stateError();
+                task.setOutInfo(TaskFiles::checkTemporaryFolder().toStdString());
+                return false;
+            }
+            runner->runProcess(StemPicture::encodingArguments(job, picture), 2);
+            if (!runner->success || !QFileInfo(encoded).size()) {
+                if (runner->canceled || runner->noSpace || !StemPicture::fallBack(picture))
+                    break;
+                qDebug() << "画面编码失败";
+            }
+        }
         runner->runProcess(StemPicture::arguments(job, picture, temp.fileName(), target), 2);
+        if (runner->success || runner->canceled || runner->noSpace ||
+            !StemPicture::fallBack(picture))
+            break;
+        qDebug() << "画面重试" << int(picture.way);
+        QFile::remove(target);
     }
     if (runner->success) {
         const std::string finalPath = output.place(target, job.getName(), suffix, job.outSuffix);
         if (!finalPath.empty()) {
             task.addOutFile(finalPath);
-            // The task's later stems take this encoded picture as it is.
-            if (picture.way == StemPicture::Way::Encode)
-                picture.encoded = QString::fromStdString(finalPath);
             return true;
         }
         QFile::remove(target);

@@ -102,8 +102,8 @@ private:
     void failTask(AVS_Task &task, const char *text);
     // The output step on the inputs read at the task's start; the result is placed through
     // output, with the source's picture by `picture` (picturePlan) where the output keeps it.
-    // The plan then holds what the task's later stems take: the picture this stem encoded, or
-    // the copy when its encoding failed.
+    // The plan then holds what the task's later stems take: the picture the first stem
+    // encoded, or the copy when its encoding failed.
     bool writeStem(AVS_Task &task, const AVS_Task &job, OutputFolder &output,
                    std::vector<std::vector<double>> &channels, const std::string &suffix,
                    StemPicture::Plan &picture);

@@ -9,6 +9,9 @@
 
 namespace {
 constexpr int stemRate = 44100;
+// AVI keeps no time for its sound and no encoder delay: players play the MP3 encoder's own
+// delay (LAME's with the decoder's) before the first sample.
+constexpr int aviMp3Delay = 1105;
 
 QString milliseconds(int64_t ms)
 {
@@ -27,22 +30,57 @@ QStringList qualityFor(const QString &encoder)
     return {"-q:v", "2"}; // MPEG-1/2/4 and their kin
 }
 
-// The encoder that upscaled videos of this extension get, at its quality setting, and the
-// muxer where ffmpeg's guess is a poor one; with copy, only the muxer.
-QStringList encoderArguments(const QString &extension, bool copy)
+// The encoder that upscaled videos of this extension get, with its options and its own
+// constant-quality setting, and apart from them the muxer options (format, tag) where ffmpeg's
+// guess is a poor one.
+struct Encoding
 {
-    QStringList args = SR_VideoOutput::videoArguments(extension);
-    const int codec = args.indexOf("-c:v");
-    const QString encoder = codec >= 0 ? args.value(codec + 1) : QString();
-    if (codec >= 0)
-        args.remove(codec, 2);
-    return copy ? QStringList{"-c:v", "copy"} + args
-                : QStringList{"-c:v", encoder} + args + qualityFor(encoder);
+    QStringList encoder;
+    QStringList muxer;
+};
+
+Encoding encodingFor(const QString &extension)
+{
+    const QStringList args = SR_VideoOutput::videoArguments(extension);
+    Encoding encoding;
+    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+        const bool muxer = args[i] == "-f" || args[i].startsWith("-tag");
+        (muxer ? encoding.muxer : encoding.encoder) << args[i] << args[i + 1];
+    }
+    encoding.encoder += qualityFor(encoding.encoder.value(encoding.encoder.indexOf("-c:v") + 1));
+    return encoding;
 }
 
 bool keepsPicture(const AVS_Task &job)
 {
     return job.mediaType == TaskMediaType::Video && OutputFormat::keepsPicture(job.outSuffix);
+}
+
+// The source's picture as the plan reads it: from the seek at `from`, with times that count
+// from the plan's origin (an encoded picture's from the range's start), up to the range's end.
+QStringList pictureInput(const AVS_Task &job, const StemPicture::Plan &plan)
+{
+    // Packets of an MPEG-PS carry no presentation time but where one begins a frame; copied
+    // without one, a player places the picture by its decoding time.
+    QStringList picture{"-fflags", "+genpts"};
+    const double start = job.inTimeMs / 1000.0;
+    const double end = job.outTimeMs / 1000.0;
+    if (plan.way == StemPicture::Way::FromFileStart) {
+        picture << FFMPEG_Strategy::fileStartOffset("1") << "-to"
+                << milliseconds(job.outTimeMs + 1000);
+    } else {
+        const double origin = plan.way == StemPicture::Way::Encode ? start : plan.origin;
+        if (plan.from == start && origin == start) {
+            picture << "-ss" << milliseconds(job.inTimeMs) << "-to" << milliseconds(job.outTimeMs);
+        } else {
+            // Timestamps count from the origin, and the picture runs to the range's end.
+            picture << "-ss" << FFMPEG_Strategy::secondsText(plan.from) << "-t"
+                    << FFMPEG_Strategy::secondsText(end - origin);
+            if (plan.from != origin)
+                picture << "-itsoffset" << FFMPEG_Strategy::secondsText(plan.from - origin);
+        }
+    }
+    return picture + FFMPEG_Strategy::inputArguments(QString::fromStdString(job.getUrl()));
 }
 } // namespace
 
@@ -76,6 +114,38 @@ StemPicture::Plan StemPicture::plan(const AVS_Task &job, const PictureSeek::Seek
     return copy;
 }
 
+bool StemPicture::needsEncoding(const Plan &plan)
+{
+    return plan.way == Way::Encode && !plan.encoded;
+}
+
+QString StemPicture::encodedPath(Plan &plan)
+{
+    if (!plan.encoded) {
+        auto folder = std::make_shared<QTemporaryDir>();
+        if (!folder->isValid())
+            return {};
+        plan.encoded = folder;
+    }
+    // NUT keeps every encoder's stream with its own time base, and its times as they are.
+    return plan.encoded->filePath("picture.nut");
+}
+
+QStringList StemPicture::encodingArguments(const AVS_Task &job, const Plan &plan)
+{
+    QStringList args = pictureInput(job, plan);
+    const Encoding encoding = encodingFor(QString::fromStdString(job.outSuffix));
+    args << "-map"
+         << "0:v:0" << encoding.encoder << "-pix_fmt"
+         << "yuv420p"
+         << "-avoid_negative_ts"
+         << "disabled"
+         << "-f"
+         << "nut"
+         << "-y" << (plan.encoded ? plan.encoded->filePath("picture.nut") : QString());
+    return args;
+}
+
 QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const QString &wav,
                                    const QString &target)
 {
@@ -83,63 +153,49 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
     if (plan.way == Way::None)
         return args << target;
 
-    const double start = job.inTimeMs / 1000.0;
-    const double end = job.outTimeMs / 1000.0;
-    // Packets of an MPEG-PS carry no presentation time but where one begins a frame; copied
-    // without one, a player places the picture by its decoding time.
-    QStringList picture{"-fflags", "+genpts"};
     QStringList tail;
-    switch (plan.way) {
-    case Way::None:
-        break;
-    case Way::FromFileStart: {
+    if (plan.way == Way::FromFileStart) {
         // The picture is read alone: keep the file's start. Both inputs get the offset (the
         // sound's is later by the start), and the output offset takes it off again.
         const QString soundOffset = job.inTimeMs > 0 ? milliseconds(job.inTimeMs + 1000) : "1";
         args = FFMPEG_Strategy::fileStartOffset(soundOffset) + args;
-        picture << FFMPEG_Strategy::fileStartOffset("1") << "-to"
-                << milliseconds(job.outTimeMs + 1000);
         tail << "-output_ts_offset"
              << "-1";
-        break;
     }
-    case Way::Copy:
-    case Way::Encode: {
-        // An encoded picture starts at the range's start: ffmpeg decodes from the keyframe and
-        // drops the frames before the output's start.
-        const double origin = plan.way == Way::Encode ? start : plan.origin;
-        if (plan.from == start && origin == start) {
-            picture << "-ss" << milliseconds(job.inTimeMs) << "-to" << milliseconds(job.outTimeMs);
-        } else {
-            // Timestamps count from the origin, and the picture runs to the range's end.
-            picture << "-ss" << FFMPEG_Strategy::secondsText(plan.from) << "-t"
-                    << FFMPEG_Strategy::secondsText(end - origin);
-            if (plan.from != origin)
-                picture << "-itsoffset" << FFMPEG_Strategy::secondsText(plan.from - origin);
-        }
+    QStringList sound;
+    if (plan.way == Way::Copy) {
         // A copy starts at its keyframe, and as much silence leads the sound in.
-        if (const qint64 lead = qRound64((start - origin) * stemRate); lead > 0)
-            tail << "-af" << QString("adelay=delays=%1S:all=1").arg(lead);
-        break;
+        const double start = job.inTimeMs / 1000.0;
+        if (const qint64 lead = qRound64((start - plan.origin) * stemRate); lead > 0)
+            sound << QString("adelay=delays=%1S:all=1").arg(lead);
     }
+    if (QString::fromStdString(job.outSuffix).toLower() == "avi") {
+        // The encoder's delay takes the place of the sound's first samples (of the lead's
+        // silence first), so that the sound plays in step with the picture, whose times then
+        // need no shift either.
+        sound << QString("atrim=start_sample=%1").arg(aviMp3Delay);
+        tail << "-c:a"
+             << "libmp3lame";
     }
-    // A picture encoded for an earlier stem is taken from that stem's file, where it starts
-    // with the range as the sound does.
-    const bool encode = plan.way == Way::Encode && plan.encoded.isEmpty();
-    if (plan.way == Way::Encode && !encode)
-        args << FFMPEG_Strategy::inputArguments(plan.encoded);
-    else
-        args << picture << FFMPEG_Strategy::inputArguments(QString::fromStdString(job.getUrl()));
+    if (!sound.isEmpty())
+        tail << "-af" << sound.join(',');
+    QStringList muxer;
+    if (plan.way == Way::Encode) {
+        // The encoded picture starts with the range, as the sound does: its times are taken as
+        // they are.
+        args.prepend("-copyts");
+        args << FFMPEG_Strategy::inputArguments(plan.encoded ? plan.encoded->filePath("picture.nut")
+                                                             : QString());
+        muxer = encodingFor(QString::fromStdString(job.outSuffix)).muxer;
+    } else {
+        args << pictureInput(job, plan);
+    }
     args << "-map"
          << "0:a:0"
          << "-map"
-         << "1:v:0";
-    if (plan.way == Way::Encode)
-        args << encoderArguments(QString::fromStdString(job.outSuffix), !encode);
-    else
-        args << "-c:v"
-             << "copy";
-    args << "-pix_fmt"
+         << "1:v:0"
+         << "-c:v"
+         << "copy" << muxer << "-pix_fmt"
          << "yuv420p" << tail << target;
     return args;
 }
@@ -148,9 +204,7 @@ bool StemPicture::fallBack(Plan &plan)
 {
     if (plan.way != Way::Encode)
         return false;
-    if (!plan.encoded.isEmpty())
-        plan.encoded.clear();
-    else
-        plan.way = Way::Copy;
+    plan.way = Way::Copy;
+    plan.encoded.reset();
     return true;
 }

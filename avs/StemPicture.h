@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 class AVS_Task;
 
@@ -14,7 +16,9 @@ class AVS_Task;
 // before the range's start, as long as the extra picture before the range stays short: players
 // show it where the container cannot hide it (up to shownLead, with no sound or, in AVI and
 // Ogg, with silence), and the MP4 family hides it (up to hiddenLead, which only costs bytes).
-// From a keyframe further back, the range's picture is decoded and encoded again.
+// From a keyframe further back, the range's picture is decoded and encoded once for the task,
+// into a file of its own that every stem then copies in the same way, so all stems show it at
+// the same times.
 class StemPicture
 {
 public:
@@ -33,7 +37,8 @@ public:
         double from = 0;   // the input seek of the copy, in file time
         double origin = 0; // the file time at a copy's start: the range's start, or the
                            // keyframe where the sound cannot start after the picture
-        QString encoded;   // a stem's file whose picture is the encoded range, once written
+        // The encoded range's picture, once written; removed with the last copy of the plan.
+        std::shared_ptr<QTemporaryDir> encoded;
     };
 
     // The plan for the stems of a task: finds the keyframe before the range's start where the
@@ -41,12 +46,20 @@ public:
     static Plan plan(const AVS_Task &job, const std::function<bool()> &stop);
     // The plan from the seek that PictureSeek found for the range's start.
     static Plan plan(const AVS_Task &job, const PictureSeek::Seek &seek);
+    // Whether the plan's picture is still to be encoded before a stem can be written.
+    static bool needsEncoding(const Plan &plan);
+    // The file the encoded picture goes to (or is in): in a folder of the plan's own, made here.
+    // Empty when no such folder can be made.
+    static QString encodedPath(Plan &plan);
+    // ffmpeg's arguments that encode the range's picture by plan into encodedPath(plan): from
+    // the keyframe, with the frames before the range dropped and the range's start at time 0.
+    static QStringList encodingArguments(const AVS_Task &job, const Plan &plan);
     // ffmpeg's arguments that write the stem in wav (the range's sound) with the picture by
-    // plan to target.
+    // plan to target; an encoded picture must have been written.
     static QStringList arguments(const AVS_Task &job, const Plan &plan, const QString &wav,
                                  const QString &target);
-    // After ffmpeg failed with the arguments of plan: the plan to try next, false when there is
-    // none. An encoded picture is encoded again when its stem's file cannot be read, and copied
-    // when the encoder refuses it (a rate MPEG does not know, an odd size in 4:2:0).
+    // After ffmpeg failed to encode the picture or to write a stem with it: the plan to try
+    // next, false when there is none. A picture the encoder refuses (a rate MPEG does not know,
+    // an odd size in 4:2:0) is copied instead.
     static bool fallBack(Plan &plan);
 };

@@ -337,7 +337,7 @@ QString TestFixtures::makeSecondsVideo(const QString &dir, const QString &fileNa
     // before: Theora writes a repeated frame as an empty packet, which a copy cannot time.
     const QString picture =
         QString("color=black:size=64x36:rate=25:duration=%1,"
-                "geq=lum='if(lt(X\\,16)*lt(Y\\,16)\\,16+50*floor(T+0.001)\\,"
+                "geq=lum='if(lt(X\\,16)*lt(Y\\,16)\\,16+50*mod(floor(T+0.001)\\,5)\\,"
                 "if(between(X-mod(N\\,28)\\,32\\,35)*between(Y\\,20\\,23)\\,235\\,16))'"
                 ":cb=128:cr=128")
             .arg(length);
