@@ -140,14 +140,32 @@ bool onGuiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-// Deletes what was held, as deleteLater does: once the caller is back in its event loop.
+// Deletes, when it is deleted itself, the held objects that still exist.
+class Reaper : public QObject
+{
+public:
+    explicit Reaper(QList<QPointer<QObject>> held)
+        : m_held(std::move(held))
+    {
+    }
+    ~Reaper() override
+    {
+        for (const QPointer<QObject> &object : std::as_const(m_held))
+            delete object.data(); // null once gone, with a parent or held twice
+    }
+
+private:
+    QList<QPointer<QObject>> m_held;
+};
+
+// Deletes what was held, as deleteLater does: once the caller is back in its event loop. A
+// held object has had its deleteLater, and Qt may ignore another one, so a fresh object's
+// deferred deletion carries them all.
 void releaseHeldDeletions()
 {
-    const QList<QPointer<QObject>> held = std::exchange(heldDeletions, {});
-    for (const QPointer<QObject> &object : held) {
-        if (object)
-            object->deleteLater();
-    }
+    QList<QPointer<QObject>> held = std::exchange(heldDeletions, {});
+    if (!held.isEmpty())
+        (new Reaper(std::move(held)))->deleteLater();
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "AVS_Task.h"
 #include "BoxCatcher.h"
+#include "ChildWait.h"
 #include "DropFiles.h"
 #include "Globals.h"
 #include "MainWindow.h"
@@ -17,12 +18,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -128,6 +131,8 @@ private slots:
     void windowPaintsWhileProbing();
     void closeDuringTheProbe_data();
     void closeDuringTheProbe();
+    void retiredDuringAWait_data();
+    void retiredDuringAWait();
     void editorRangeOfAnUnplayableFileIsRun_data() { tools(); }
     void editorRangeOfAnUnplayableFileIsRun();
 
@@ -541,6 +546,88 @@ void TestTaskPages::closeDuringTheProbe()
     for (const QString &pid : started)
         QTRY_VERIFY(!TestFixtures::processAlive(pid.toLongLong()));
     window.reset();
+}
+
+namespace {
+// Counts the deferred deletions delivered to the objects it watches.
+class DeferredDeleteCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::DeferredDelete)
+            ++count;
+        return false;
+    }
+};
+} // namespace
+
+void TestTaskPages::retiredDuringAWait_data()
+{
+    QTest::addColumn<bool>("twice");      // deleteLater called twice on the object
+    QTest::addColumn<bool>("withParent"); // its parent retired as well, after it
+
+    QTest::newRow("once") << false << false;
+    QTest::newRow("twice") << true << false;
+    QTest::newRow("with its parent") << false << true;
+}
+
+// Objects retired (deleteLater) while a painting wait runs stay valid through the wait and
+// through a modal loop its caller opens right after it, and are deleted once the caller is back
+// in its event loop, without a second deferred deletion of their own (Qt may ignore a second
+// deleteLater).
+void TestTaskPages::retiredDuringAWait()
+{
+    QFETCH(bool, twice);
+    QFETCH(bool, withParent);
+    DeferredDeleteCounter laterDeletions;
+    const QPointer<QObject> parent = new QObject;
+    const QPointer<QObject> object = new QObject(parent);
+    const auto leftOver = qScopeGuard([&parent] { delete parent.data(); });
+    auto outcome = ChildWait::Outcome::Interrupted;
+    bool keptThroughWait = false;
+    bool keptThroughModal = false;
+
+    QEventLoop callersLoop;
+    QTimer::singleShot(0, &callersLoop, [&] {
+        bool retired = false;
+        ChildWait::Until wait([&retired] { return retired; });
+        QTimer::singleShot(0, [&] {
+            object->deleteLater();
+            if (twice)
+                object->deleteLater();
+            if (withParent)
+                parent->deleteLater();
+            // Queued behind the deferred deletions.
+            QTimer::singleShot(0, [&] {
+                retired = true;
+                wait.check();
+            });
+        });
+        outcome = wait.exec(10000);
+        keptThroughWait = object && parent;
+        if (!keptThroughWait)
+            return;
+        object->installEventFilter(&laterDeletions);
+        parent->installEventFilter(&laterDeletions);
+        QEventLoop modal; // as a message box runs
+        QTimer::singleShot(100, &modal, &QEventLoop::quit);
+        modal.exec();
+        keptThroughModal = object && parent;
+    });
+    connect(object, &QObject::destroyed, &callersLoop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &callersLoop, &QEventLoop::quit);
+    callersLoop.exec();
+
+    QVERIFY(outcome == ChildWait::Outcome::Done);
+    QVERIFY(keptThroughWait);
+    QVERIFY(keptThroughModal);
+    QVERIFY(object.isNull());
+    QCOMPARE(parent.isNull(), withParent);
+    QCOMPARE(laterDeletions.count, 0);
 }
 
 namespace {
