@@ -9,6 +9,8 @@
 #include "PictureReader.h"
 #include "SRTQTime.h"
 #include "SR_Task.h"
+#include "SR_VideoOutput.h"
+#include "SR_VideoSource.h"
 #include "TaskFiles.h"
 
 #include <QAudioOutput>
@@ -156,6 +158,7 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
     qint64 duration = 0;
     QImage thumbnail;
     int kind = TaskMediaType::Image;
+    bool deep = false;
 
     // A large photo is read at a reduced size only: its full pixels would take hundreds of
     // megabytes on the GUI thread, and Qt's reader refuses pictures over 128 MB outright.
@@ -192,12 +195,15 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
                 return false;
             thumbnail = runner.ThumbnailImage(160, 90);
             kind = TaskMediaType::Video;
+            const SR_VideoSource source = SR_VideoSource::fromDescription(runner.probeText);
+            deep = SR_VideoOutput::deepPicture(source.deep(), source.transfer);
         }
     }
 
     fillAccepted(task, path, duration);
     task.mediaType = kind;
     task.mediaSize = size;
+    task.deepPicture = deep;
     task.thumbnail = thumbnail;
 
     const QSettings settings(ORGANIZATION_Name, APPLICATION_Name);

@@ -178,6 +178,8 @@ void TaskPage::run()
         return;
     if (runControl.isRunning() || !TaskOutputFolder::ensureWritable(this, outPath))
         return;
+    if (!prepareRunCheck() || m_shutDown || runControl.isRunning())
+        return;
     runControl.begin();
     prepareRun(outPath.toUtf8().toStdString(), *m_worker);
     m_form.list->updataUI();

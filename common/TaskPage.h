@@ -114,6 +114,10 @@ protected:
 
     // Start's model check (also during a run): false, after saying why, when nothing may run.
     virtual bool init_AVS_Strategy() = 0;
+    // Start, before the pre-run check: what that check needs of child processes, asked outside
+    // the tasks' locks while the window paints. False when the wait was interrupted (the
+    // window closed, the application quit): nothing runs then.
+    virtual bool prepareRunCheck() { return true; }
     // Opens the tool's settings tab.
     virtual void requestSettings() = 0;
     // The probe walk over the added paths: the accepted tasks are kept after the last probe.

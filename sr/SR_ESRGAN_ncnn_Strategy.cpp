@@ -559,12 +559,18 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
                                       : tr("无法从视频中切出画面"));
             ok = false;
         } else {
-            // A picture the container cannot hold is told now, not after the upscaling.
+            // A picture the container or its encoder cannot take is told now, not after the
+            // upscaling.
             const QString first = QDir(inDir->path()).entryList(QDir::Files, QDir::Name).value(0);
             const QSize frame = QImageReader(inDir->filePath(first)).size();
+            const bool deep = deepPicture(m_source);
+            const EncoderTrial encoder =
+                SR_VideoOutput::encoderTrial(ffmpeg->ffmpegPath, suffix, deep);
             const QString problem = SR_VideoOutput::sizeProblem(
                 suffix, frame, modelScale(current.modelName), m_source.shownAspectNum(),
-                m_source.shownAspectDen(), deepPicture(m_source));
+                m_source.shownAspectDen(), deep, [&](const QSize &picture) {
+                    return encoder.ask(picture, [this] { return stopRequested(); });
+                });
             if (!problem.isEmpty()) {
                 noteCause(problem);
                 ok = false;

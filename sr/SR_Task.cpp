@@ -21,6 +21,7 @@ SR_Task::SR_Task(const SR_Task &other)
     , outDir(other.outDir)
     , thumbnail(other.thumbnail)
     , mediaSize(other.mediaSize)
+    , deepPicture(other.deepPicture)
     , modelDir(other.modelDir)
     , modelName(other.modelName)
     , m_spare(other.m_spare)
@@ -41,6 +42,7 @@ SR_Task &SR_Task::operator=(const SR_Task &other)
     outDir = other.outDir;
     thumbnail = other.thumbnail;
     mediaSize = other.mediaSize;
+    deepPicture = other.deepPicture;
     modelDir = other.modelDir;
     modelName = other.modelName;
     m_spare = other.m_spare;

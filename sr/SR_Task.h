@@ -28,6 +28,8 @@ public:
     std::string outDir;
     QImage thumbnail;
     QSize mediaSize{-1, -1};
+    // A video whose picture is written deep (SR_VideoOutput::deepPicture), as the probe found.
+    bool deepPicture = false;
     QString modelDir;
     QString modelName;
 

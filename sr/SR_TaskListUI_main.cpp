@@ -1,6 +1,8 @@
 #include "SR_TaskListUI_main.h"
 
 #include "AVS_Task_QTtool.h"
+#include "ChildWait.h"
+#include "FFMPEG_Strategy.h"
 #include "OutputFormat.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_TaskQListWidget.h"
@@ -72,20 +74,51 @@ bool SR_TaskListUI_main::init_AVS_Strategy()
     return false;
 }
 
+bool SR_TaskListUI_main::prepareRunCheck()
+{
+    // Closing the window, or quitting, ends the trial that runs.
+    const ChildWait::WindowScope closing(this);
+    // The list may change while a trial runs: its own copy is walked.
+    const SR_TaskList walked = tasks;
+    for (const std::shared_ptr<SR_Task> &task : walked) {
+        SR_Task inputs;
+        {
+            const auto lock = task->lockInputs();
+            if (task->getState() != TaskState::Waiting)
+                continue;
+            inputs = *task;
+        }
+        pictureProblem(inputs, true);
+        if (closing.interrupted())
+            return false;
+    }
+    return true;
+}
+
 QString SR_TaskListUI_main::runProblem(const SR_Task &task) const
 {
     if (task.mediaType == TaskMediaType::Video && task.inTimeMs >= task.outTimeMs)
         return tr("错误!开始时间必须早于结束时间");
     const QString problem = OutputFormat::problem(task);
-    if (!problem.isEmpty() || task.mediaType != TaskMediaType::Video || !task.mediaSize.isValid())
+    if (!problem.isEmpty())
         return problem;
-    // The engine checks the cut frames again, knowing whether the source is deep; this tells
-    // before any work what the extension takes neither from an 8-bit nor from a deep source.
-    const QString suffix = QString::fromStdString(task.outSuffix);
-    const int scale = SR_ESRGAN_ncnn_Strategy::modelScale(task.modelName);
-    const QString tooLarge = SR_VideoOutput::sizeProblem(suffix, task.mediaSize, scale);
-    if (tooLarge.isEmpty() ||
-        SR_VideoOutput::sizeProblem(suffix, task.mediaSize, scale, 1, 1, true).isEmpty())
+    // The engine checks the cut frames again, as they are shown.
+    const QString pictureRefused = pictureProblem(task, false);
+    if (pictureRefused.isEmpty())
         return {};
-    return tr("错误!无法写出视频") + ", " + tooLarge;
+    return tr("错误!无法写出视频") + ", " + pictureRefused;
+}
+
+QString SR_TaskListUI_main::pictureProblem(const SR_Task &task, bool ask)
+{
+    if (task.mediaType != TaskMediaType::Video || !task.mediaSize.isValid() ||
+        !OutputFormat::problem(task).isEmpty())
+        return {};
+    const QString suffix = QString::fromStdString(task.outSuffix);
+    const EncoderTrial encoder = SR_VideoOutput::encoderTrial(FFMPEG_Strategy::defaultFfmpegPath(),
+                                                              suffix, task.deepPicture);
+    return SR_VideoOutput::sizeProblem(
+        suffix, task.mediaSize, SR_ESRGAN_ncnn_Strategy::modelScale(task.modelName), 1, 1,
+        task.deepPicture,
+        [&](const QSize &picture) { return ask ? encoder.ask(picture) : encoder.known(picture); });
 }

@@ -11,7 +11,8 @@ class SR_TaskListUI_main;
 }
 
 // The super-resolution page: the shared tool page with the upscaling worker, which owns its
-// engine, and the check that every Waiting task's model is there.
+// engine, the check that every Waiting task's model is there, and the check at Start that its
+// upscaled picture can be written.
 class SR_TaskListUI_main : public TaskPageOf<SR_Task>
 {
     Q_OBJECT
@@ -32,8 +33,16 @@ signals:
 protected:
     void requestSettings() override;
     bool probe(SR_Task &task, const QString &path) override;
+    // Asks the encoders of the Waiting videos for their written sizes (EncoderTrial), so that
+    // runProblem finds the answers kept.
+    bool prepareRunCheck() override;
     QString runProblem(const SR_Task &task) const override;
 
 private:
+    // Why a video task's upscaled picture cannot be written: the output table's limits, then the
+    // encoder of its extension for its source's depth; ask runs the encoder's trial where no
+    // answer is kept yet. Empty for an image, or where the extension itself is refused.
+    static QString pictureProblem(const SR_Task &task, bool ask);
+
     Ui::SR_TaskListUI_main *ui;
 };

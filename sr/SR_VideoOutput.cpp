@@ -40,8 +40,10 @@ const QStringList wavPcm{"pcm_u8", "pcm_s16le", "pcm_s24le", "pcm_s32le", "pcm_f
 
 // Platform players decode H.264 in 8 bits only; HEVC Main 10 is what they play in 10 bits. In
 // MP4 and QuickTime files they want it tagged hvc1 (parameter sets in the header only). libx265
-// takes 16 pixels a side at least and any larger side the frames have; it prints its own
-// chatter unless told not to. Its fast preset costs about what x264's default does.
+// takes 16 pixels a side at least and sides as large as the frames have, though not in every
+// shape (8192x16 is refused, 8192x32 and 4096x16 are not): only a trial of the encoder tells.
+// It prints its own chatter unless told not to. Its fast preset costs about what x264's
+// default does.
 Encoder hevc(const QStringList &container = {})
 {
     return {QStringList{"-c:v", "libx265", "-preset", "fast", "-x265-params", "log-level=error"} +
@@ -232,8 +234,10 @@ QSize SR_VideoOutput::writtenSize(const QString &suffix, const QSize &frame, int
     return {even(width), even(height)};
 }
 
-QString SR_VideoOutput::sizeProblem(const QString &suffix, const QSize &frame, int scale, int num,
-                                    int den, bool deep)
+QString
+SR_VideoOutput::sizeProblem(const QString &suffix, const QSize &frame, int scale, int num, int den,
+                            bool deep,
+                            const std::function<EncoderTrial::Answer(const QSize &)> &encoder)
 {
     const QSize picture = writtenSize(suffix, frame, scale, num, den);
     const int limit = maxSide(suffix, deep);
@@ -250,7 +254,18 @@ QString SR_VideoOutput::sizeProblem(const QString &suffix, const QSize &frame, i
             .arg(picture.height())
             .arg(suffix.toLower())
             .arg(least);
+    if (encoder && encoder(picture) == EncoderTrial::Answer::Refuses)
+        return tr("放大后的画面 %1x%2 是 .%3 文件的编码器不能写入的尺寸")
+            .arg(picture.width())
+            .arg(picture.height())
+            .arg(suffix.toLower());
     return {};
+}
+
+EncoderTrial SR_VideoOutput::encoderTrial(const QString &program, const QString &suffix, bool deep)
+{
+    const Encoder encoder = encoderFor(suffix, deep);
+    return {program, encoder.video, encoder.pixelFormat, suffix};
 }
 
 bool SR_VideoOutput::keepsColour(const QString &suffix)

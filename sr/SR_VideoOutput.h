@@ -1,9 +1,13 @@
 #pragma once
 
+#include "EncoderTrial.h"
+
 #include <QCoreApplication>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // Each video extension that OutputFormat offers, in one table: the picture encoder (and the
 // muxer where ffmpeg's guess from the extension is a poor one), the largest picture that
@@ -37,9 +41,16 @@ public:
     // pixels where the extension cannot keep the pixel shape num:den, padded to even sizes.
     static QSize writtenSize(const QString &suffix, const QSize &frame, int scale, int num = 1,
                              int den = 1);
-    // Empty when that picture can be written with this extension, else the reason (translated).
-    static QString sizeProblem(const QString &suffix, const QSize &frame, int scale, int num = 1,
-                               int den = 1, bool deep = false);
+    // Empty when that picture can be written with this extension, else the reason (translated):
+    // the table's limits, then within them `encoder`, how the extension's encoder answers for
+    // the picture (EncoderTrial::ask or known); without it the table alone.
+    static QString
+    sizeProblem(const QString &suffix, const QSize &frame, int scale, int num = 1, int den = 1,
+                bool deep = false,
+                const std::function<EncoderTrial::Answer(const QSize &)> &encoder = {});
+    // The trial, through ffmpeg at program, of the encoder that the reassembly writes a deep
+    // picture or another one with, for this extension.
+    static EncoderTrial encoderTrial(const QString &program, const QString &suffix, bool deep);
     // Whether a picture of this size with pixels of shape num:den keeps that shape in the file
     // (MPEG-2 names only the display aspects 4:3, 16:9 and 2.21:1; Sorenson H.263 none).
     static bool keepsPixelAspect(const QString &suffix, const QSize &picture, int num, int den);

@@ -1,13 +1,16 @@
+#include "EncoderTrial.h"
 #include "FFMPEG_Strategy.h"
+#include "SR_VideoOutput.h"
 #include "TestFixtures.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
 
-// The ffmpeg runner: reading standard error, the probe texts and real runs.
+// The ffmpeg runner: reading standard error, the probe texts and real runs; trials of encoders.
 class TestFfmpeg : public QObject
 {
     Q_OBJECT
@@ -23,7 +26,11 @@ private slots:
     void stoppingSilentChild();
     void cancelFromProgress();
     void probeTimeLimit();
+    void encoderTrial_data();
+    void encoderTrial();
 };
+
+Q_DECLARE_METATYPE(EncoderTrial::Answer)
 
 using Chunks = QList<QByteArray>;
 using Ratios = QList<float>;
@@ -312,6 +319,75 @@ void TestFfmpeg::probeTimeLimit()
     runner.probeText = "  Duration: 00:00:01.00, start: 0\n";
     QVERIFY(!runner.loadFile_sync(dir.filePath("x.mp4")));
     QCOMPARE(runner.getDuration(), qint64(1000)); // the earlier probe's text is kept
+}
+
+void TestFfmpeg::encoderTrial_data()
+{
+    QTest::addColumn<QString>("body"); // of the program run, after it logs its start
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("deep");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<EncoderTrial::Answer>("answer");
+    QTest::addColumn<int>("timeLimitMs"); // -1: the trial's own
+
+    using Answer = EncoderTrial::Answer;
+    const QString real = "exec '" + TestFixtures::ffmpegPath() + "' \"$@\"";
+    // libx265 with the reassembly's options, measured by hand: within the sides it takes, thin
+    // shapes from about 4218x16 on are refused.
+    QTest::newRow("HEVC refuses 8192x16")
+        << real << "mp4" << true << QSize(8192, 16) << Answer::Refuses << -1;
+    QTest::newRow("HEVC refuses 16x8192")
+        << real << "mkv" << true << QSize(16, 8192) << Answer::Refuses << -1;
+    QTest::newRow("HEVC refuses 16400x24")
+        << real << "ts" << true << QSize(16400, 24) << Answer::Refuses << -1;
+    QTest::newRow("HEVC takes 8192x32")
+        << real << "mp4" << true << QSize(8192, 32) << Answer::Takes << -1;
+    QTest::newRow("HEVC takes 4096x16")
+        << real << "m4v" << true << QSize(4096, 16) << Answer::Takes << -1;
+    QTest::newRow("H.264 takes 8192x16")
+        << real << "mp4" << false << QSize(8192, 16) << Answer::Takes << -1;
+    // ffmpeg itself takes no picture of this many pixels.
+    QTest::newRow("beyond ffmpeg's own limit")
+        << real << "mkv" << false << QSize(16384, 16384) << Answer::Refuses << -1;
+    // What fails otherwise tells nothing of the size.
+    QTest::newRow("other failure") << "echo 'Conversion failed!' >&2\nexit 1"
+                                   << "mp4" << true << QSize(8192, 16) << Answer::Unknown << -1;
+    QTest::newRow("no answer in time")
+        << "exec sleep 600"
+        << "mp4" << true << QSize(8192, 16) << Answer::Unknown << 500;
+}
+
+// One blank frame through the encoder tells whether it takes a size; a definite answer is
+// kept, so the second question runs nothing, while an unknown one is asked again.
+void TestFfmpeg::encoderTrial()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, suffix);
+    QFETCH(bool, deep);
+    QFETCH(QSize, size);
+    QFETCH(EncoderTrial::Answer, answer);
+    QFETCH(int, timeLimitMs);
+
+    QTemporaryDir dir;
+    const QString log = dir.filePath("starts");
+    const QString program =
+        TestFixtures::makeScript(dir.path(), "ffmpeg", "echo $$ >> '" + log + "'\n" + body);
+    const int savedTimeout = EncoderTrial::timeoutMs;
+    if (timeLimitMs >= 0)
+        EncoderTrial::timeoutMs = timeLimitMs;
+    const auto restore = qScopeGuard([&] { EncoderTrial::timeoutMs = savedTimeout; });
+    const EncoderTrial trial = SR_VideoOutput::encoderTrial(program, suffix, deep);
+    QCOMPARE(trial.known(size), EncoderTrial::Answer::Unknown);
+
+    QCOMPARE(trial.ask(size), answer);
+    QCOMPARE(trial.ask(size), answer);
+    QCOMPARE(trial.known(size), answer);
+    QFile starts(log);
+    QVERIFY(starts.open(QIODevice::ReadOnly));
+    const QList<QByteArray> pids = starts.readAll().trimmed().split('\n');
+    QCOMPARE(pids.size(), answer == EncoderTrial::Answer::Unknown ? 2 : 1);
+    for (const QByteArray &pid : pids)
+        QVERIFY(!TestFixtures::processAlive(pid.toLongLong()));
 }
 
 QTEST_GUILESS_MAIN(TestFfmpeg)

@@ -88,6 +88,7 @@ void TestRecords::freshRecords()
     QCOMPARE(sr.getState(), 0);
     QCOMPARE(sr.durationMs, int64_t(-1));
     QCOMPARE(sr.mediaSize, QSize(-1, -1));
+    QVERIFY(!sr.deepPicture);
     QVERIFY(sr.getOutFiles().empty() && sr.outDir.empty());
     QVERIFY(sr.modelDir.isEmpty() && sr.modelName.isEmpty() && sr.thumbnail.isNull());
     const std::unordered_map<std::string, std::string> params{
@@ -137,6 +138,7 @@ void TestRecords::copiesAreIndependent()
     sr.modelName = "realesrgan-x4plus";
     sr.thumbnail = QImage(4, 4, QImage::Format_RGB32);
     sr.mediaSize = QSize(64, 48);
+    sr.deepPicture = true;
     sr.addOutFile("/out/a.png");
     std::vector<SR_Task> tasks(3, sr);
     tasks[2].modelName = "other";
@@ -145,6 +147,7 @@ void TestRecords::copiesAreIndependent()
     QCOMPARE(tasks[1].modelName, QString("other"));
     QCOMPARE(tasks[1].paramMap.at("-s"), std::string("2"));
     QCOMPARE(tasks[1].mediaSize, QSize(64, 48));
+    QVERIFY(tasks[1].deepPicture);
     QCOMPARE(tasks[1].thumbnail.size(), QSize(4, 4));
     QCOMPARE(tasks[1].getOutFiles(), std::vector<std::string>{"/out/a.png"});
     QCOMPARE(tasks[0].paramMap.at("-s"), std::string("4"));

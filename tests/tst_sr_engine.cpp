@@ -1218,6 +1218,21 @@ void TestSrEngine::pictureSizeForContainer_data()
                                         << "放大后的画面 8x8 小于 .mkv 文件能写入的最小尺寸 16x16";
     QTest::newRow("H.264 takes it smaller") << QSize(2, 2) << "yuv420p"
                                             << "mkv" << QString();
+    // Within the limits, libx265 refuses some thin shapes; its trial tells which.
+    QTest::newRow("HEVC refuses it this thin")
+        << QSize(2048, 4) << "yuv420p10le"
+        << "mp4"
+        << "放大后的画面 8192x16 是 .mp4 文件的编码器不能写入的尺寸";
+    QTest::newRow("HEVC refuses it this tall")
+        << QSize(4, 2048) << "yuv420p10le"
+        << "mkv"
+        << "放大后的画面 16x8192 是 .mkv 文件的编码器不能写入的尺寸";
+    QTest::newRow("HEVC takes it twice as high") << QSize(2048, 8) << "yuv420p10le"
+                                                 << "mp4" << QString();
+    QTest::newRow("HEVC takes it half as wide") << QSize(1024, 4) << "yuv420p10le"
+                                                << "mp4" << QString();
+    QTest::newRow("H.264 takes it thin") << QSize(2048, 4) << "yuv420p"
+                                         << "mp4" << QString();
 }
 
 // A picture the container's encoder cannot take is refused once the frames are cut, before the

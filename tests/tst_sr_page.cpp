@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,6 +60,9 @@ private slots:
     void startRunsTasksToTheOutputFolder();
     void startDuringARunOnlyChecksModels();
     void outputFolderIsMadeOrRefused();
+    void startAsksTheEncoder_data();
+    void startAsksTheEncoder();
+    void closeDuringTheEncoderTrial();
 
 private:
     QString makeImage(const QString &name, int width = 32, int height = 18)
@@ -211,9 +215,7 @@ void TestSrPage::startRunsTasksToTheOutputFolder()
     addFiles(page, {makeImage("still.png", 40, 20), clip, clip, clip, clip});
     // An extension ffmpeg cannot write is refused at Start, before any work, and so is a
     // picture larger than the extension's encoder takes once upscaled (x4 here), and an empty
-    // range. One that .mp4 takes from a deep source only (in HEVC) is left to the engine, which
-    // knows the source's depth.
-    page.tasks[1]->mediaSize = QSize(4100, 16);
+    // range.
     page.tasks[2]->outSuffix = "rmvb";
     page.tasks[3]->outSuffix = "avi";
     page.tasks[3]->mediaSize = QSize(2100, 1200);
@@ -291,6 +293,105 @@ void TestSrPage::outputFolderIsMadeOrRefused()
     QCOMPARE(catcher.texts(), QStringList{"输出文件夹不能写入:\n" + m_out});
     QVERIFY(!page.isRunning());
     QCOMPARE(page.tasks[0]->getState(), int(TaskState::Waiting));
+}
+
+void TestSrPage::startAsksTheEncoder_data()
+{
+    QTest::addColumn<QString>("source"); // the clip's pixel format and colour options
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QSize>("size"); // upscaled x4
+    QTest::addColumn<QString>("refusal");
+
+    const QString deep = "-pix_fmt yuv420p10le";
+    const QString plain = "-pix_fmt yuv420p";
+    const QString pq = plain + " -color_primaries bt2020 -color_trc smpte2084";
+    const auto refused = [](const QString &size, const QString &suffix) {
+        return "错误!无法写出视频, 放大后的画面 " + size + " 是 ." + suffix +
+               " 文件的编码器不能写入的尺寸";
+    };
+    // A deep source gets HEVC, which refuses some thin shapes within its limits.
+    QTest::newRow("deep, mp4, 8192x16")
+        << deep << "mp4" << QSize(2048, 4) << refused("8192x16", "mp4");
+    QTest::newRow("deep, mp4, 16x8192")
+        << deep << "mp4" << QSize(4, 2048) << refused("16x8192", "mp4");
+    QTest::newRow("deep, mkv, 8192x16")
+        << deep << "mkv" << QSize(2048, 4) << refused("8192x16", "mkv");
+    QTest::newRow("deep, mov, 16x8192")
+        << deep << "mov" << QSize(4, 2048) << refused("16x8192", "mov");
+    // 8 bits with a PQ transfer are written deep too.
+    QTest::newRow("PQ, mp4, 8192x16") << pq << "mp4" << QSize(2048, 4) << refused("8192x16", "mp4");
+    QTest::newRow("deep, mp4, 8192x32") << deep << "mp4" << QSize(2048, 8) << QString();
+    QTest::newRow("deep, mp4, 4096x16") << deep << "mp4" << QSize(1024, 4) << QString();
+    // An 8-bit source gets H.264: its own limits count, not HEVC's.
+    QTest::newRow("8-bit, mp4, 8192x16") << plain << "mp4" << QSize(2048, 4) << QString();
+    QTest::newRow("8-bit, mp4, 16400x64")
+        << plain << "mp4" << QSize(4100, 16)
+        << "错误!无法写出视频, 放大后的画面 16400x64 超出了 .mp4 文件能写入的最大尺寸 16384x16384";
+}
+
+// Start refuses a picture that the encoder of the task's extension, for its source's depth,
+// does not write once upscaled, before any upscaling; one it writes runs.
+void TestSrPage::startAsksTheEncoder()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, suffix);
+    QFETCH(QSize, size);
+    QFETCH(QString, refusal);
+
+    const QString clip = m_root->filePath("clip.mkv");
+    QVERIFY(TestFixtures::runFfmpeg(
+        QStringList{"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=10:duration=0.3"} +
+        source.split(' ') + QStringList{"-c:v", "libx264", clip}));
+    SR_TaskListUI_main page;
+    addFiles(page, {clip});
+    QCOMPARE(page.tasks.size(), size_t(1));
+    SR_Task &task = *page.tasks[0];
+    task.outSuffix = suffix.toStdString();
+    task.mediaSize = size;
+
+    page.findChild<QPushButton *>("runpushButton")->click();
+    if (!refusal.isEmpty()) {
+        QCOMPARE(task.getState(), int(TaskState::Error));
+        QCOMPARE(QString::fromStdString(task.getOutInfo()), refusal);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 20000);
+        QVERIFY(!QFile::exists(m_log));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 60000);
+    QCOMPARE(QString::fromStdString(task.getOutInfo()), QString());
+    QCOMPARE(task.getState(), int(TaskState::Finished));
+    QVERIFY(QFile::exists(m_log));
+}
+
+// Closing the window while Start waits for an encoder's trial ends the trial, and nothing runs.
+void TestSrPage::closeDuringTheEncoderTrial()
+{
+    SR_TaskListUI_main page;
+    page.show();
+    addFiles(page, {TestFixtures::makeVideo(m_root->path(), "clip.mp4", 0.5)});
+    QCOMPARE(page.tasks.size(), size_t(1));
+    const QString pids = m_root->filePath("pids");
+    qputenv("MIRAVO_FFMPEG", TestFixtures::makeScript(m_root->path(), "hanging-ffmpeg",
+                                                      "echo $$ >> '" + pids + "'\nexec sleep 600")
+                                 .toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("MIRAVO_FFMPEG"); });
+    QTimer whenTrialRuns;
+    connect(&whenTrialRuns, &QTimer::timeout, &page, [&] {
+        QFile file(pids);
+        if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
+            whenTrialRuns.stop();
+            page.close();
+        }
+    });
+    whenTrialRuns.start(20);
+
+    page.findChild<QPushButton *>("runpushButton")->click();
+    QVERIFY(!whenTrialRuns.isActive());
+    QVERIFY(!page.isRunning());
+    QCOMPARE(page.tasks[0]->getState(), int(TaskState::Waiting));
+    QFile file(pids);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!TestFixtures::processAlive(file.readAll().trimmed().toLongLong()));
 }
 
 QTEST_MAIN(TestSrPage)

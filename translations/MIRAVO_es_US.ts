@@ -506,6 +506,10 @@ No need to load load...</translation>
         <source>放大后的画面 %1x%2 小于 .%3 文件能写入的最小尺寸 %4x%4</source>
         <translation>the upscaled picture, %1x%2, is smaller than a .%3 file can hold (%4x%4 at least)</translation>
     </message>
+    <message>
+        <source>放大后的画面 %1x%2 是 .%3 文件的编码器不能写入的尺寸</source>
+        <translation>the upscaled picture, %1x%2, is a size that the encoder of .%3 files cannot write</translation>
+    </message>
 </context>
 <context>
     <name>TaskWorker</name>
