@@ -543,7 +543,7 @@ StemPicture::Plan AVS_MDXNet_ONNX_Strategy::picturePlan(const AVS_Task &job)
 {
     const StemPicture::Plan plan = StemPicture::plan(
         job, [this] { return m_abortChildren.load() || (stopFlag && stopFlag->load()); });
-    qDebug() << "画面" << int(plan.way) << plan.from << plan.origin;
+    qDebug() << "画面" << int(plan.way) << plan.from << plan.origin << plan.keyframe;
     return plan;
 }
 

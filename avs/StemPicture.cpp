@@ -56,6 +56,16 @@ bool keepsPicture(const AVS_Task &job)
     return job.mediaType == TaskMediaType::Video && OutputFormat::keepsPicture(job.outSuffix);
 }
 
+// Where the times of the plan's picture count from: a copy's origin; for an encoded picture the
+// keyframe, so that its frames keep their places on the encoder's frame grid.
+double encodedOrigin(const AVS_Task &job, const StemPicture::Plan &plan)
+{
+    if (plan.way != StemPicture::Way::Encode)
+        return plan.origin;
+    const double start = job.inTimeMs / 1000.0;
+    return plan.keyframe >= 0 && plan.keyframe < start ? plan.keyframe : start;
+}
+
 // The source's picture as the plan reads it: from the seek at `from`, with times that count
 // from the plan's origin (an encoded picture's from the range's start), up to the range's end.
 QStringList pictureInput(const AVS_Task &job, const StemPicture::Plan &plan)
@@ -69,7 +79,7 @@ QStringList pictureInput(const AVS_Task &job, const StemPicture::Plan &plan)
         picture << FFMPEG_Strategy::fileStartOffset("1") << "-to"
                 << milliseconds(job.outTimeMs + 1000);
     } else {
-        const double origin = plan.way == StemPicture::Way::Encode ? start : plan.origin;
+        const double origin = encodedOrigin(job, plan);
         if (plan.from == start && origin == start) {
             picture << "-ss" << milliseconds(job.inTimeMs) << "-to" << milliseconds(job.outTimeMs);
         } else {
@@ -98,14 +108,21 @@ StemPicture::Plan StemPicture::plan(const AVS_Task &job, const PictureSeek::Seek
 {
     if (!keepsPicture(job))
         return {};
-    if (job.inTimeMs <= 0)
-        return {Way::FromFileStart, 0, 0, {}};
+    if (job.inTimeMs <= 0) {
+        Plan fromStart;
+        fromStart.way = Way::FromFileStart;
+        return fromStart;
+    }
     const double start = job.inTimeMs / 1000.0;
-    Plan copy{Way::Copy, seek.from, start, {}};
+    Plan copy;
+    copy.way = Way::Copy;
+    copy.from = seek.from;
+    copy.origin = start;
     // No picture found before the range's start (it starts later, or nothing was found): the
     // copy from the range's start takes what there is.
     if (seek.picture < 0 || seek.picture > start - PictureSeek::tolerance)
         return copy;
+    copy.keyframe = seek.picture;
     if (!OutputFormat::holdsLateSound(job.outSuffix))
         copy.origin = seek.picture;
     const bool hidden = OutputFormat::hidesEarlyPicture(job.outSuffix);
@@ -136,7 +153,11 @@ QStringList StemPicture::encodingArguments(const AVS_Task &job, const Plan &plan
     QStringList args = pictureInput(job, plan);
     const Encoding encoding = encodingFor(QString::fromStdString(job.outSuffix));
     args << "-map"
-         << "0:v:0" << encoding.encoder << "-pix_fmt"
+         << "0:v:0";
+    // The frames before the range are decoded, not kept.
+    if (const double before = job.inTimeMs / 1000.0 - encodedOrigin(job, plan); before > 0)
+        args << "-vf" << QString("trim=start=%1").arg(FFMPEG_Strategy::secondsText(before - 1e-4));
+    args << encoding.encoder << "-pix_fmt"
          << "yuv420p"
          << "-avoid_negative_ts"
          << "disabled"
@@ -181,9 +202,11 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
         tail << "-af" << sound.join(',');
     QStringList muxer;
     if (plan.way == Way::Encode) {
-        // The encoded picture starts with the range, as the sound does: its times are taken as
-        // they are.
+        // The encoded picture's times count from its origin: they are taken as they are, less
+        // the time from there to the range's start.
         args.prepend("-copyts");
+        if (const double before = job.inTimeMs / 1000.0 - encodedOrigin(job, plan); before > 0)
+            args << "-itsoffset" << FFMPEG_Strategy::secondsText(-before);
         args << FFMPEG_Strategy::inputArguments(plan.encoded ? plan.encoded->filePath("picture.nut")
                                                              : QString());
         muxer = encodingFor(QString::fromStdString(job.outSuffix)).muxer;
