@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -17,25 +18,36 @@ constexpr double firstWindowSeconds = 10.0;
 // Keyframes tried as seek points, latest first.
 constexpr int triedKeyframes = 3;
 
-// Where the copy from `from` starts its picture; -1 when it gives none. Nothing starts before
-// the file: a time a rounding puts there is the start.
-double landing(const QString &path, double from, const std::function<bool()> &stop)
+// Where the copy from `from` starts its picture, and its first packet's decoding time; -1 when
+// it gives none. Nothing starts before the file: a time a rounding puts there is the start.
+PictureSeek::Seek landing(const QString &path, double from, const std::function<bool()> &stop)
 {
-    const QList<PictureSeek::Packet> first = PictureSeek::copiedPackets(path, from, -1, 1, stop);
-    return first.isEmpty() ? -1 : std::max(first.first().time, 0.0);
+    const QList<PictureSeek::Packet> first = PictureSeek::copiedPackets(path, from, -1, 3, stop);
+    if (first.isEmpty())
+        return {from, -1};
+    PictureSeek::Seek seek{from, std::max(first.first().time, 0.0),
+                           std::max(first.first().decode, 0.0)};
+    // Every frame of a stream in order shows as long after its decoding as the first one (an
+    // MPEG-2 stream without B-frames a frame); B-frames show at once.
+    const double delay = first.first().time - first.first().decode;
+    for (const PictureSeek::Packet &packet : first.mid(1))
+        seek.reordered = seek.reordered ||
+                         std::abs(packet.time - packet.decode - delay) > PictureSeek::tolerance;
+    return seek;
 }
 } // namespace
 
 PictureSeek::Seek PictureSeek::seekPoint(const QString &path, double seconds, double near,
                                          const std::function<bool()> &stop)
 {
-    const double direct = landing(path, seconds, stop);
+    const Seek landed = landing(path, seconds, stop);
+    const double direct = landed.picture;
     const bool before = direct >= 0 && direct <= seconds + tolerance;
     if (before && direct >= seconds - std::max(near, tolerance))
-        return {seconds, direct};
+        return landed;
     for (double window = firstWindowSeconds;; window *= 2) {
         if (stop && stop())
-            return {seconds, direct};
+            return landed;
         // The keyframes between where the seek lands and the point, or, where it lands after
         // the point or nowhere, those in a window before the point.
         const double from = before ? seconds : std::max(seconds - window, 0.0);
@@ -48,16 +60,17 @@ PictureSeek::Seek PictureSeek::seekPoint(const QString &path, double seconds, do
         }
         // A seek to a keyframe may land on another one: then try the one before.
         for (int i = 0; i < std::min<int>(keys.size(), triedKeyframes); ++i) {
-            const double at = landing(path, keys[i], stop);
+            const Seek seek = landing(path, keys[i], stop);
+            const double at = seek.picture;
             if (at >= 0 && at <= seconds + tolerance && (!before || at > direct + tolerance))
-                return {keys[i], at};
+                return seek;
         }
         if (before || !keys.isEmpty() || from <= 0)
             break;
     }
     if (!before)
         qDebug() << "画面关键帧没有找到" << path << seconds;
-    return {seconds, direct};
+    return landed;
 }
 
 QList<PictureSeek::Packet> PictureSeek::copiedPackets(const QString &path, double from,
@@ -131,13 +144,15 @@ QList<PictureSeek::Packet> PictureSeek::parseListing(const QByteArray &listing, 
         const qint64 stamp = ptsOk && pts != noTime ? pts : (dtsOk && dts != noTime ? dts : noTime);
         if (stamp == noTime)
             continue;
+        const qint64 decode = dtsOk && dts != noTime ? dts : stamp;
         bool key = true;
         for (qsizetype i = 6; i < fields.size(); ++i) {
             const QByteArray field = fields[i].trimmed();
             if (field.startsWith("F=0x"))
                 key = (field.mid(4).toUInt(nullptr, 16) & 1) != 0;
         }
-        packets.append({offset + double(stamp) * timeBase, key});
+        packets.append(
+            {offset + double(stamp) * timeBase, key, offset + double(decode) * timeBase});
     }
     return packets;
 }

@@ -7,6 +7,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace {
 constexpr int stemRate = 44100;
 // AVI keeps no time for its sound and no encoder delay: players play the MP3 encoder's own
@@ -51,6 +53,11 @@ Encoding encodingFor(const QString &extension)
     return encoding;
 }
 
+bool avi(const AVS_Task &job)
+{
+    return QString::fromStdString(job.outSuffix).toLower() == "avi";
+}
+
 bool keepsPicture(const AVS_Task &job)
 {
     return job.mediaType == TaskMediaType::Video && OutputFormat::keepsPicture(job.outSuffix);
@@ -71,8 +78,12 @@ double encodedOrigin(const AVS_Task &job, const StemPicture::Plan &plan)
 QStringList pictureInput(const AVS_Task &job, const StemPicture::Plan &plan)
 {
     // Packets of an MPEG-PS carry no presentation time but where one begins a frame; copied
-    // without one, a player places the picture by its decoding time.
-    QStringList picture{"-fflags", "+genpts"};
+    // without one, a player places the picture by its decoding time. Made up where frames come
+    // out of order (B-frames), they move the file's start, and the picture with it.
+    QStringList picture;
+    if (!plan.reordered)
+        picture << "-fflags"
+                << "+genpts";
     const double start = job.inTimeMs / 1000.0;
     const double end = job.outTimeMs / 1000.0;
     if (plan.way == StemPicture::Way::FromFileStart) {
@@ -123,8 +134,12 @@ StemPicture::Plan StemPicture::plan(const AVS_Task &job, const PictureSeek::Seek
     if (seek.picture < 0 || seek.picture > start - PictureSeek::tolerance)
         return copy;
     copy.keyframe = seek.picture;
+    copy.reordered = seek.reordered;
+    // AVI places a copy by its decoding times: the keyframe's decoding time starts it, and
+    // frames that come out of order show as much later there as in the source.
     if (!OutputFormat::holdsLateSound(job.outSuffix))
-        copy.origin = seek.picture;
+        copy.origin =
+            avi(job) && seek.decode >= 0 ? std::min(seek.decode, seek.picture) : seek.picture;
     const bool hidden = OutputFormat::hidesEarlyPicture(job.outSuffix);
     if (start - seek.picture > (hidden ? hiddenLead : shownLead))
         copy.way = Way::Encode;
@@ -190,7 +205,7 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
         if (const qint64 lead = qRound64((start - plan.origin) * stemRate); lead > 0)
             sound << QString("adelay=delays=%1S:all=1").arg(lead);
     }
-    if (QString::fromStdString(job.outSuffix).toLower() == "avi") {
+    if (avi(job)) {
         // The encoder's delay takes the place of the sound's first samples (of the lead's
         // silence first), so that the sound plays in step with the picture, whose times then
         // need no shift either.

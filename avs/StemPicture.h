@@ -34,10 +34,11 @@ public:
     struct Plan
     {
         Way way = Way::None;
-        double from = 0;      // the input seek of the copy, in file time
-        double origin = 0;    // the file time at a copy's start: the range's start, or the
-                              // keyframe where the sound cannot start after the picture
-        double keyframe = -1; // the file time of the picture at `from`; -1 when not known
+        double from = 0;        // the input seek of the copy, in file time
+        double origin = 0;      // the file time at a copy's start: the range's start, or the
+                                // keyframe where the sound cannot start after the picture
+        double keyframe = -1;   // the file time of the picture at `from`; -1 when not known
+        bool reordered = false; // the picture has B-frames
         // The encoded range's picture, once written; removed with the last copy of the plan.
         std::shared_ptr<QTemporaryDir> encoded;
     };

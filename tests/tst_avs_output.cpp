@@ -768,13 +768,6 @@ private slots:
         QFETCH(double, seconds);
         const QStringList outputs = writeSecondsStems(fileName, encoding, inMs, outMs, seconds);
         QCOMPARE(outputs.size(), 2);
-        // A copy of B-frames from a container that keeps no presentation times still lands
-        // late: the first frames after the keyframe leave slots empty.
-        const bool copiedBFrames = QString(QTest::currentDataTag()).endsWith("close") &&
-                                   (encoding.contains("-bf") || encoding.contains("libxvid")) &&
-                                   (fileName.endsWith(".avi") || fileName.endsWith(".mpg"));
-        if (copiedBFrames)
-            QEXPECT_FAIL("", "B-frames copied into AVI or MPEG-PS are placed late", Abort);
         for (const QString &output : outputs) {
             const QString problem = rangeProblem(output, inMs, outMs, StemPicture::shownLead);
             QVERIFY2(problem.isEmpty(), qPrintable(QFileInfo(output).fileName() + ": " + problem));
@@ -845,7 +838,7 @@ private slots:
     }
 
     // ffmpeg's packet listing: times at the listing's offset, the decoding time where a packet
-    // has no presentation time (AVI), keyframes by their flags.
+    // has no presentation time (AVI) and each packet's decoding time, keyframes by their flags.
     void keyframeListing()
     {
         const QByteArray listing =
@@ -860,8 +853,10 @@ private slots:
         QCOMPARE(packets[0].time, 2.0);
         QVERIFY(packets[0].key);
         QCOMPARE(packets[1].time, 2.12);
+        QCOMPARE(packets[1].decode, 2.0);
         QVERIFY(!packets[1].key);
         QCOMPARE(packets[2].time, 2.48);
+        QCOMPARE(packets[2].decode, 2.48);
         QVERIFY(packets[2].key);
     }
 
