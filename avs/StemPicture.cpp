@@ -11,8 +11,9 @@
 
 namespace {
 constexpr int stemRate = 44100;
-// AVI keeps no time for its sound and no encoder delay: players play the MP3 encoder's own
-// delay (LAME's with the decoder's) before the first sample.
+// The MP3 encoder's delay (LAME's with the decoder's): its first packet starts that much before
+// the sound. AVI keeps no times for its sound and cannot hold one that starts early: ffmpeg
+// would move the picture after it, off its frame slots.
 constexpr int aviMp3Delay = 1105;
 
 QString milliseconds(int64_t ms)
@@ -198,23 +199,18 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
         tail << "-output_ts_offset"
              << "-1";
     }
-    QStringList sound;
-    if (plan.way == Way::Copy) {
-        // A copy starts at its keyframe, and as much silence leads the sound in.
-        const double start = job.inTimeMs / 1000.0;
-        if (const qint64 lead = qRound64((start - plan.origin) * stemRate); lead > 0)
-            sound << QString("adelay=delays=%1S:all=1").arg(lead);
-    }
+    // A copy starts at its keyframe, and as much silence leads the sound in. Into AVI the sound
+    // goes later by the MP3 encoder's delay, so that its first packet starts with the picture.
+    qint64 delay = 0;
+    if (plan.way == Way::Copy)
+        delay = std::max<qint64>(qRound64((job.inTimeMs / 1000.0 - plan.origin) * stemRate), 0);
     if (avi(job)) {
-        // The encoder's delay takes the place of the sound's first samples (of the lead's
-        // silence first), so that the sound plays in step with the picture, whose times then
-        // need no shift either.
-        sound << QString("atrim=start_sample=%1").arg(aviMp3Delay);
+        delay += aviMp3Delay;
         tail << "-c:a"
              << "libmp3lame";
     }
-    if (!sound.isEmpty())
-        tail << "-af" << sound.join(',');
+    if (delay > 0)
+        tail << "-af" << QString("adelay=delays=%1S:all=1").arg(delay);
     QStringList muxer;
     if (plan.way == Way::Encode) {
         // The encoded picture's times count from its origin: they are taken as they are, less

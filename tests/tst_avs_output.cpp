@@ -230,9 +230,10 @@ private:
 
     // Empty when a player of such a stem shows the range's picture in step with its sound: the
     // second the range starts in from the range's start, the second it ends in up to its end,
-    // each second's first picture within 45 ms of its beep, and at most `lead` seconds of
-    // picture before the range. Else what it shows.
-    static QString rangeProblem(const QString &output, qint64 inMs, qint64 outMs, double lead)
+    // each second's first picture within `step` seconds of its beep, and at most `lead` seconds
+    // of picture before the range. Else what it shows.
+    static QString rangeProblem(const QString &output, qint64 inMs, qint64 outMs, double lead,
+                                double step = 0.045)
     {
         constexpr double slack = 0.045;
         const TestFixtures::Seconds out = TestFixtures::readSeconds(output);
@@ -270,7 +271,7 @@ private:
                 std::find_if(out.frames.begin(), out.frames.end(), [&](const auto &frame) {
                     return frame.first > due - 0.5 && frame.second == whole[i] % 5;
                 });
-            if (first == out.frames.end() || std::abs(first->first - out.beeps[i]) > slack)
+            if (first == out.frames.end() || std::abs(first->first - out.beeps[i]) > step)
                 problems << QString("second %1 is out of step").arg(whole[i]);
         }
         if (problems.isEmpty())
@@ -327,11 +328,11 @@ private slots:
             << int(TaskMediaType::Video) << "mp4" << 0LL << 250LL << offset
             << timed + offset + QStringList{"-to", "1.250"} + picture +
                    QStringList{"-output_ts_offset", "-1"};
-        // The MP3 encoder's delay takes the place of the first samples: AVI cannot state it.
+        // The sound's first MP3 packet starts with the picture: AVI cannot start it earlier.
         QTest::newRow("video to avi")
             << int(TaskMediaType::Video) << "avi" << 1500LL << 2500LL << none
             << timed + QStringList{"-ss", "1.500", "-to", "2.500"} + picture +
-                   QStringList{"-c:a", "libmp3lame", "-af", "atrim=start_sample=1105"};
+                   QStringList{"-c:a", "libmp3lame", "-af", "adelay=delays=1105S:all=1"};
     }
 
     void arguments()
@@ -768,8 +769,11 @@ private slots:
         QFETCH(double, seconds);
         const QStringList outputs = writeSecondsStems(fileName, encoding, inMs, outMs, seconds);
         QCOMPARE(outputs.size(), 2);
+        // AVI keeps no encoder delay for its MP3 sound: none may move the sound or the picture
+        // (the frame slots are 40 ms).
+        const double step = fileName.endsWith(".avi") ? 0.025 : 0.045;
         for (const QString &output : outputs) {
-            const QString problem = rangeProblem(output, inMs, outMs, StemPicture::shownLead);
+            const QString problem = rangeProblem(output, inMs, outMs, StemPicture::shownLead, step);
             QVERIFY2(problem.isEmpty(), qPrintable(QFileInfo(output).fileName() + ": " + problem));
         }
         const QString problem = stemsProblem(outputs);
