@@ -74,8 +74,21 @@ double encodedOrigin(const AVS_Task &job, const StemPicture::Plan &plan)
     return plan.keyframe >= 0 && plan.keyframe < start ? plan.keyframe : start;
 }
 
+// How long before the range's start an encoded picture's times begin.
+double encodedLead(const AVS_Task &job, const StemPicture::Plan &plan)
+{
+    return job.inTimeMs / 1000.0 - encodedOrigin(job, plan);
+}
+
+// The encoded picture's file, in the plan's folder; empty before that is made.
+QString encodedFile(const StemPicture::Plan &plan)
+{
+    // NUT keeps every encoder's stream with its own time base, and its times as they are.
+    return plan.encoded ? plan.encoded->filePath("picture.nut") : QString();
+}
+
 // The source's picture as the plan reads it: from the seek at `from`, with times that count
-// from the plan's origin (an encoded picture's from the range's start), up to the range's end.
+// from the plan's origin (an encoded picture's from its keyframe), up to the range's end.
 QStringList pictureInput(const AVS_Task &job, const StemPicture::Plan &plan)
 {
     // Packets of an MPEG-PS carry no presentation time but where one begins a frame; copied
@@ -160,8 +173,7 @@ QString StemPicture::encodedPath(Plan &plan)
             return {};
         plan.encoded = folder;
     }
-    // NUT keeps every encoder's stream with its own time base, and its times as they are.
-    return plan.encoded->filePath("picture.nut");
+    return encodedFile(plan);
 }
 
 QStringList StemPicture::encodingArguments(const AVS_Task &job, const Plan &plan)
@@ -171,7 +183,7 @@ QStringList StemPicture::encodingArguments(const AVS_Task &job, const Plan &plan
     args << "-map"
          << "0:v:0";
     // The frames before the range are decoded, not kept.
-    if (const double before = job.inTimeMs / 1000.0 - encodedOrigin(job, plan); before > 0)
+    if (const double before = encodedLead(job, plan); before > 0)
         args << "-vf" << QString("trim=start=%1").arg(FFMPEG_Strategy::secondsText(before - 1e-4));
     args << encoding.encoder << "-pix_fmt"
          << "yuv420p"
@@ -179,7 +191,7 @@ QStringList StemPicture::encodingArguments(const AVS_Task &job, const Plan &plan
          << "disabled"
          << "-f"
          << "nut"
-         << "-y" << (plan.encoded ? plan.encoded->filePath("picture.nut") : QString());
+         << "-y" << encodedFile(plan);
     return args;
 }
 
@@ -216,10 +228,9 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
         // The encoded picture's times count from its origin: they are taken as they are, less
         // the time from there to the range's start.
         args.prepend("-copyts");
-        if (const double before = job.inTimeMs / 1000.0 - encodedOrigin(job, plan); before > 0)
+        if (const double before = encodedLead(job, plan); before > 0)
             args << "-itsoffset" << FFMPEG_Strategy::secondsText(-before);
-        args << FFMPEG_Strategy::inputArguments(plan.encoded ? plan.encoded->filePath("picture.nut")
-                                                             : QString());
+        args << FFMPEG_Strategy::inputArguments(encodedFile(plan));
         muxer = encodingFor(QString::fromStdString(job.outSuffix)).muxer;
     } else {
         args << pictureInput(job, plan);

@@ -53,8 +53,8 @@ public:
     // The file the encoded picture goes to (or is in): in a folder of the plan's own, made here.
     // Empty when no such folder can be made.
     static QString encodedPath(Plan &plan);
-    // ffmpeg's arguments that encode the range's picture by plan into encodedPath(plan): from
-    // the keyframe, with the frames before the range dropped and the range's start at time 0.
+    // ffmpeg's arguments that encode the range's picture by plan into encodedPath(plan): decoded
+    // from the keyframe, with times that count from it and the frames before the range dropped.
     static QStringList encodingArguments(const AVS_Task &job, const Plan &plan);
     // ffmpeg's arguments that write the stem in wav (the range's sound) with the picture by
     // plan to target; an encoded picture must have been written.
