@@ -710,6 +710,10 @@ private slots:
             {"avi, DivX", "avi", {"-c:v", "libxvid", "-bf", "2", "-vtag", "DX50", "-c:a", "ac3"}},
             {"mkv", "mkv", h264},
             {"mp4", "mp4", h264},
+            // NTSC's rate, whose frames fall between milliseconds and AVI's 40 ms slots.
+            {"mp4, 29.97 fps", "mp4", h264 + QStringList{"-r", "30000/1001"}},
+            {"avi, 29.97 fps", "avi",
+             mpeg4 + QStringList{"-r", "30000/1001", "-c:a", "libmp3lame"}},
             {"m4v", "m4v", h264},
             {"mov", "mov", h264},
             {"webm", "webm", {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-c:a", "libopus"}},
@@ -738,11 +742,15 @@ private slots:
             double seconds;
             QStringList kinds; // empty: all
         };
-        const QList<Layout> layouts{
-            {"close", 12, 2800, 3700, 4.0, {}},
-            {"far", 75, 1600, 3600, 4.0, {"avi", "avi, XviD", "ts", "mpg"}},
-            {"first only", 1000, 2300, 3900, 4.0, {}},
-            {"first only, 22 s before", 1000, 22300, 23900, 24.0, {"mp4", "m4v", "mov", "mkv"}}};
+        const QList<Layout> layouts{{"close", 12, 2800, 3700, 4.0, {}},
+                                    {"far", 75, 1600, 3600, 4.0, {"avi", "avi, XviD", "ts", "mpg"}},
+                                    {"first only", 1000, 2300, 3900, 4.0, {}},
+                                    {"first only, 22 s before",
+                                     1000,
+                                     22300,
+                                     23900,
+                                     24.0,
+                                     {"mp4", "mp4, 29.97 fps", "m4v", "mov", "mkv"}}};
         for (const Layout &layout : layouts) {
             for (const Kind &kind : kinds) {
                 if (!layout.kinds.isEmpty() && !layout.kinds.contains(kind.name))
