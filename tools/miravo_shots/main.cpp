@@ -6,7 +6,8 @@
 //   miravo_shots --lang zh|en --out FOLDER --media FOLDER
 //
 // The media folder holds song.wav, clip.mp4, picture.png, rec.ts (MPEG-TS, which the player
-// cannot preview) and picture.tga (an RLE TGA, which only ffmpeg reads).
+// cannot preview), picture.tga (an RLE TGA, which only ffmpeg reads) and thin.mp4 (10-bit, so
+// thin that its encoder refuses the upscaled size at Start).
 
 #include "DropFiles.h"
 #include "MainWindow.h"
@@ -20,11 +21,13 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QTranslator>
 
 namespace {
@@ -99,6 +102,7 @@ void run(MainWindow &window, const QString &media)
     const QString picture = QDir(media).filePath("picture.png");
     const QString stream = QDir(media).filePath("rec.ts");
     const QString tga = QDir(media).filePath("picture.tga");
+    const QString thin = QDir(media).filePath("thin.mp4");
 
     shoot("home");
 
@@ -119,6 +123,19 @@ void run(MainWindow &window, const QString &media)
         shootEditor(page, "sr-editor");
         shootEditor(page, "sr-editor-no-preview", 2);
         shootEditor(page, "sr-editor-tga", 3);
+        // Start refuses the thin clip before any upscaling; its row tells why.
+        const QList<QLabel *> before = page->findChildren<QLabel *>("state_label");
+        dropFiles(page, {thin});
+        settle(1500);
+        const QList<QLabel *> states = page->findChildren<QLabel *>("state_label");
+        click(*page, "runpushButton");
+        settle(3000);
+        for (QLabel *state : states) {
+            if (!before.contains(state) && !state->toolTip().isEmpty())
+                QToolTip::showText(state->mapToGlobal(QPoint(0, state->height())),
+                                   state->toolTip(), state);
+        }
+        shoot("sr-start-refused");
     }
 
     click(window, "setting_toolButton");
@@ -159,7 +176,8 @@ int main(int argc, char *argv[])
     parser.addOption({"lang", "zh or en", "lang", "zh"});
     parser.addOption({"out", "folder for the pictures", "out", "."});
     parser.addOption(
-        {"media", "folder with song.wav, clip.mp4, picture.png, rec.ts, picture.tga", "media", "."});
+        {"media", "folder with song.wav, clip.mp4, picture.png, rec.ts, picture.tga, thin.mp4",
+         "media", "."});
     parser.process(app);
 
     g_outDir = parser.value("out");
