@@ -6,6 +6,7 @@
 #include "LargeBuffers.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
@@ -16,8 +17,12 @@ constexpr qsizetype blockFrames = 16384;
 constexpr qsizetype keptErrorBytes = 4096;
 } // namespace
 
-int64_t FfmpegAudioDecoder::readFrom(int64_t first)
+int64_t FfmpegAudioDecoder::readFrom(const QString &path, int64_t first)
 {
+    // AVI times its sound by bytes: a seek into an MP3 there lands up to 20 ms off the samples
+    // that a decode from the start gives, and players play it from the start.
+    if (QFileInfo(path).suffix().compare("avi", Qt::CaseInsensitive) == 0)
+        return 0;
     // A whole second is a whole number of samples at any rate: a resampled source (Opus at
     // 48 kHz) then meets the output samples where a decode from the start does.
     return std::max<int64_t>(first - prerollSamples, 0) / sampleRate * sampleRate;
@@ -30,7 +35,7 @@ QStringList FfmpegAudioDecoder::arguments(const QString &path, int64_t first, in
     // starts after the file does (or after the seek point), and in gaps of more than 0.1 s
     // inside it.
     QString filters = "aresample=async=1:first_pts=0";
-    const int64_t from = readFrom(first);
+    const int64_t from = readFrom(path, first);
     if (from > 0) {
         // An input seek is exact for ffmpeg: it decodes from before the point and drops the
         // rest. Timestamps then count from the point, in file time.
@@ -63,7 +68,7 @@ FfmpegAudioDecoder::Outcome FfmpegAudioDecoder::decode(const QString &path, int6
         return Outcome::Decoded;
     const int64_t wanted = last - first;
     // The decoder settles in the samples before first; they are read and dropped.
-    const int64_t skip = first - readFrom(first);
+    const int64_t skip = first - readFrom(path, first);
 
     QProcess child;
     ChildProcess::dieWithParent(child);

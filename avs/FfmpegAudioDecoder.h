@@ -29,11 +29,11 @@ public:
     static Outcome decode(const QString &path, int64_t first, int64_t last,
                           const std::function<bool()> &stop,
                           std::vector<std::vector<double>> &channels);
-    // The ffmpeg arguments for that range: an exact seek to sample readFrom(first), a little
-    // more than the rest of the range, which decode() then cuts to the range, and a filter that
-    // keeps the samples in file time.
+    // The ffmpeg arguments for that range: an exact seek to sample readFrom(path, first), a
+    // little more than the rest of the range, which decode() then cuts to the range, and a
+    // filter that keeps the samples in file time.
     static QStringList arguments(const QString &path, int64_t first, int64_t last);
     // Where the decode of a range from first starts: the whole second at or before
-    // prerollSamples earlier, or the file's start.
-    static int64_t readFrom(int64_t first);
+    // prerollSamples earlier, or the file's start (always for an AVI file).
+    static int64_t readFrom(const QString &path, int64_t first);
 };

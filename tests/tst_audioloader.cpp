@@ -205,6 +205,8 @@ void TestAudioLoader::initTestCase()
         makeLateSound(m_dir.path(), "late.mkv", {"-c:v", "libx264", "-c:a", "aac"});
     m_lateSound["ps"] =
         makeLateSound(m_dir.path(), "late.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"});
+    m_lateSound["avi"] = m_dir.filePath("ramp.avi");
+    QVERIFY(TestFixtures::runFfmpeg({"-i", m_ramp, "-c:a", "pcm_s16le", m_lateSound["avi"]}));
 }
 
 void TestAudioLoader::wholeFileMatchesSamples()
@@ -226,7 +228,8 @@ void TestAudioLoader::wholeFileMatchesSamples()
 // file time: a sound that starts after the picture keeps its place, with silence before it.
 void TestAudioLoader::rangeIsExact_data()
 {
-    QTest::addColumn<QString>("input"); // "ramp", or a late-sound video: "ts", "mkv", "ps"
+    QTest::addColumn<QString>("input"); // "ramp" ("avi": in AVI), or a late-sound video: "ts",
+                                        // "mkv", "ps"
     QTest::addColumn<bool>("ffmpeg");
     QTest::addColumn<qint64>("startMs");
     QTest::addColumn<qint64>("endMs");
@@ -258,6 +261,9 @@ void TestAudioLoader::rangeIsExact_data()
     }
     QTest::newRow("ffmpeg: ps from 0")
         << "ps" << true << qint64(0) << qint64(2500) << qint64(0) << qint64(110250);
+    // AVI is read from its start (its seek is not exact for MP3); the range is cut all the same.
+    QTest::newRow("ffmpeg: ramp in avi, from 2.5 s")
+        << "avi" << true << qint64(2500) << qint64(3000) << qint64(110250) << qint64(22050);
 }
 
 void TestAudioLoader::rangeIsExact()
@@ -269,6 +275,7 @@ void TestAudioLoader::rangeIsExact()
     QFETCH(qint64, firstSample);
     QFETCH(qint64, length);
     const QString path = input == "ramp" ? m_ramp : m_lateSound.value(input);
+    const bool ramp = input == "ramp" || input == "avi";
     QVERIFY(!path.isEmpty());
     Channels channels;
     if (ffmpeg) {
@@ -283,7 +290,7 @@ void TestAudioLoader::rangeIsExact()
     QCOMPARE(channels.size(), std::size_t(2));
     QCOMPARE(qint64(channels[0].size()), length);
     QCOMPARE(qint64(channels[1].size()), length);
-    if (input == "ramp") {
+    if (ramp) {
         for (qint64 i : {qint64(0), qint64(1), length / 2, length - 1}) {
             QCOMPARE(channels[0][i], m_rampSamples[2 * (firstSample + i)] / 32768.0);
             QCOMPARE(channels[1][i], m_rampSamples[2 * (firstSample + i) + 1] / 32768.0);
