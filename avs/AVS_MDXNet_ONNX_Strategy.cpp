@@ -590,30 +590,32 @@ bool AVS_MDXNet_ONNX_Strategy::writeStem(AVS_Task &task, const AVS_Task &job, Ou
         runner = ownRunner.get();
     }
     // The first stem encodes the range's picture for all of them; a picture the encoder
-    // refuses, or that cannot be written with the stem, is copied instead.
+    // refuses, or that cannot be written with the stem, is copied instead, and a copy the
+    // container refuses is encoded.
+    bool written = false;
     for (;;) {
         if (StemPicture::needsEncoding(picture)) {
-            const QString encoded = StemPicture::encodedPath(picture);
-            if (encoded.isEmpty()) {
-                task.set_stateError();
-                task.setOutInfo(TaskFiles::checkTemporaryFolder().toStdString());
-                return false;
-            }
-            runner->runProcess(StemPicture::encodingArguments(job, picture), 2);
-            if (!runner->success || !QFileInfo(encoded).size()) {
+            // Beside the stems: an encoded picture can be large.
+            const QString encoded = output.workPath(StemPicture::encodedExtension);
+            runner->runProcess(StemPicture::encodingArguments(job, picture, encoded), 2);
+            if (runner->success && QFileInfo(encoded).size() > 0) {
+                picture.encoded = encoded;
+            } else {
+                QFile::remove(encoded);
                 if (runner->canceled || runner->noSpace || !StemPicture::fallBack(picture))
                     break;
                 qDebug() << "画面编码失败";
+                continue;
             }
         }
         runner->runProcess(StemPicture::arguments(job, picture, temp.fileName(), target), 2);
-        if (runner->success || runner->canceled || runner->noSpace ||
-            !StemPicture::fallBack(picture))
+        written = runner->success;
+        if (written || runner->canceled || runner->noSpace || !StemPicture::fallBack(picture))
             break;
         qDebug() << "画面重试" << int(picture.way);
         QFile::remove(target);
     }
-    if (runner->success) {
+    if (written) {
         const std::string finalPath = output.place(target, job.getName(), suffix, job.outSuffix);
         if (!finalPath.empty()) {
             task.addOutFile(finalPath);

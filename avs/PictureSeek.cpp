@@ -17,12 +17,25 @@ namespace {
 constexpr double firstWindowSeconds = 10.0;
 // Keyframes tried as seek points, latest first.
 constexpr int triedKeyframes = 3;
+// The most an MPEG-4 frame without a picture (a VOP not coded) takes.
+constexpr int emptyFrameBytes = 8;
+// A time unit coarser than this rounds a seek's times noticeably.
+constexpr double coarseTick = 0.001;
 
 // Where the copy from `from` starts its picture, and its first packet's decoding time; -1 when
 // it gives none. Nothing starts before the file: a time a rounding puts there is the start.
 PictureSeek::Seek landing(const QString &path, double from, const std::function<bool()> &stop)
 {
-    const QList<PictureSeek::Packet> first = PictureSeek::copiedPackets(path, from, -1, 3, stop);
+    QList<PictureSeek::Packet> first = PictureSeek::copiedPackets(path, from, -1, 3, stop);
+    // Where a stream counts its times in frames (AVI), a point between two is rounded to one,
+    // and so are the times after it: read from the frame before the point instead.
+    if (const double tick = first.isEmpty() ? 0 : first.first().tick; tick > coarseTick) {
+        const double onTick = std::floor(from / tick + 1e-6) * tick;
+        if (from - onTick > 1e-6) {
+            from = onTick;
+            first = PictureSeek::copiedPackets(path, from, -1, 3, stop);
+        }
+    }
     if (first.isEmpty())
         return {from, -1};
     PictureSeek::Seek seek{from, std::max(first.first().time, 0.0),
@@ -30,9 +43,18 @@ PictureSeek::Seek landing(const QString &path, double from, const std::function<
     // Every frame of a stream in order shows as long after its decoding as the first one (an
     // MPEG-2 stream without B-frames a frame); B-frames show at once.
     const double delay = first.first().time - first.first().decode;
-    for (const PictureSeek::Packet &packet : first.mid(1))
+    QList<double> shown{first.first().time};
+    for (const PictureSeek::Packet &packet : first.mid(1)) {
         seek.reordered = seek.reordered ||
                          std::abs(packet.time - packet.decode - delay) > PictureSeek::tolerance;
+        shown << packet.time;
+    }
+    std::sort(shown.begin(), shown.end());
+    for (qsizetype i = 1; i < shown.size(); ++i) {
+        const double length = shown[i] - shown[i - 1];
+        if (length > PictureSeek::tolerance && (seek.frame < 0 || length < seek.frame))
+            seek.frame = length;
+    }
     return seek;
 }
 } // namespace
@@ -56,7 +78,7 @@ PictureSeek::Seek PictureSeek::seekPoint(const QString &path, double seconds, do
         for (const Packet &packet : copiedPackets(path, from, length, -1, stop)) {
             if (packet.key && packet.time <= seconds + tolerance &&
                 (!before || packet.time > direct + tolerance))
-                keys.prepend(packet.time);
+                keys.prepend(std::min(packet.time, packet.decode)); // a seek lands by decoding
         }
         // A seek to a keyframe may land on another one: then try the one before.
         for (int i = 0; i < std::min<int>(keys.size(), triedKeyframes); ++i) {
@@ -145,14 +167,16 @@ QList<PictureSeek::Packet> PictureSeek::parseListing(const QByteArray &listing, 
         if (stamp == noTime)
             continue;
         const qint64 decode = dtsOk && dts != noTime ? dts : stamp;
-        bool key = true;
+        // A packet of a few bytes holds no picture: the empty frame that XviD packs beside
+        // B-frames, which ffmpeg marks as key.
+        bool key = fields[4].trimmed().toInt() > emptyFrameBytes;
         for (qsizetype i = 6; i < fields.size(); ++i) {
             const QByteArray field = fields[i].trimmed();
             if (field.startsWith("F=0x"))
-                key = (field.mid(4).toUInt(nullptr, 16) & 1) != 0;
+                key = key && (field.mid(4).toUInt(nullptr, 16) & 1) != 0;
         }
         packets.append(
-            {offset + double(stamp) * timeBase, key, offset + double(decode) * timeBase});
+            {offset + double(stamp) * timeBase, key, offset + double(decode) * timeBase, timeBase});
     }
     return packets;
 }

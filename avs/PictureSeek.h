@@ -22,6 +22,7 @@ public:
         double picture;         // where the copied picture starts from there; -1 when not known
         double decode = -1;     // the decoding time of its first packet; -1 when not known
         bool reordered = false; // frames come out in another order than they go in (B-frames)
+        double frame = -1;      // how long a frame shows there; -1 when not known
     };
     // The input seek for a copy of the first picture stream that starts at a keyframe at or
     // before `seconds`: `seconds` itself when ffmpeg's seek there lands at most `near` seconds
@@ -38,6 +39,7 @@ public:
         double time; // presentation time, or the decoding time where the file gives none
         bool key;
         double decode = -1; // decoding time, or the presentation time where the file gives none
+        double tick = 0;    // the unit of the stream's times
     };
     // The picture packets that a copy from `from` gives (ffmpeg drops those before the first
     // keyframe it reaches): from the file's start when `from` is 0, for `length` seconds (all

@@ -8,12 +8,12 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int stemRate = 44100;
 // The MP3 encoder's delay (LAME's with the decoder's): its first packet starts that much before
-// the sound. AVI keeps no times for its sound and cannot hold one that starts early: ffmpeg
-// would move the picture after it, off its frame slots.
+// the sound.
 constexpr int aviMp3Delay = 1105;
 
 QString milliseconds(int64_t ms)
@@ -74,17 +74,19 @@ double encodedOrigin(const AVS_Task &job, const StemPicture::Plan &plan)
     return plan.keyframe >= 0 && plan.keyframe < start ? plan.keyframe : start;
 }
 
-// How long before the range's start an encoded picture's times begin.
-double encodedLead(const AVS_Task &job, const StemPicture::Plan &plan)
+// The file time at the start of the stem's picture: a copy's origin; for an encoded picture the
+// range's start, or the frame showing there where frames sit in slots.
+double pictureOrigin(const AVS_Task &job, const StemPicture::Plan &plan)
 {
-    return job.inTimeMs / 1000.0 - encodedOrigin(job, plan);
+    if (plan.way == StemPicture::Way::Encode)
+        return plan.frameBefore >= 0 ? plan.frameBefore : job.inTimeMs / 1000.0;
+    return plan.origin;
 }
 
-// The encoded picture's file, in the plan's folder; empty before that is made.
-QString encodedFile(const StemPicture::Plan &plan)
+// How much of an encoded picture comes before the stem's: its frames from the keyframe on.
+double encodedLead(const AVS_Task &job, const StemPicture::Plan &plan)
 {
-    // NUT keeps every encoder's stream with its own time base, and its times as they are.
-    return plan.encoded ? plan.encoded->filePath("picture.nut") : QString();
+    return pictureOrigin(job, plan) - encodedOrigin(job, plan);
 }
 
 // The source's picture as the plan reads it: from the seek at `from`, with times that count
@@ -100,7 +102,7 @@ QStringList pictureInput(const AVS_Task &job, const StemPicture::Plan &plan)
                 << "+genpts";
     const double start = job.inTimeMs / 1000.0;
     const double end = job.outTimeMs / 1000.0;
-    if (plan.way == StemPicture::Way::FromFileStart) {
+    if (plan.fromFileStart) {
         picture << FFMPEG_Strategy::fileStartOffset("1") << "-to"
                 << milliseconds(job.outTimeMs + 1000);
     } else {
@@ -135,7 +137,8 @@ StemPicture::Plan StemPicture::plan(const AVS_Task &job, const PictureSeek::Seek
         return {};
     if (job.inTimeMs <= 0) {
         Plan fromStart;
-        fromStart.way = Way::FromFileStart;
+        fromStart.way = Way::Copy;
+        fromStart.fromFileStart = true;
         return fromStart;
     }
     const double start = job.inTimeMs / 1000.0;
@@ -154,29 +157,28 @@ StemPicture::Plan StemPicture::plan(const AVS_Task &job, const PictureSeek::Seek
     if (!OutputFormat::holdsLateSound(job.outSuffix))
         copy.origin =
             avi(job) && seek.decode >= 0 ? std::min(seek.decode, seek.picture) : seek.picture;
+    // Where frames sit in slots counted from the start (AVI, Ogg), an encoded picture starts
+    // with the frame showing at the range's start, in its slot, and the sound as much later.
+    if (!OutputFormat::holdsLateSound(job.outSuffix) && seek.frame > 0)
+        copy.frameBefore =
+            seek.picture +
+            std::floor((start - seek.picture + PictureSeek::tolerance) / seek.frame) * seek.frame;
     const bool hidden = OutputFormat::hidesEarlyPicture(job.outSuffix);
     if (start - seek.picture > (hidden ? hiddenLead : shownLead))
         copy.way = Way::Encode;
     return copy;
 }
 
+// NUT keeps every encoder's stream with its own time base, and its times as they are.
+const char *StemPicture::encodedExtension = "nut";
+
 bool StemPicture::needsEncoding(const Plan &plan)
 {
-    return plan.way == Way::Encode && !plan.encoded;
+    return plan.way == Way::Encode && plan.encoded.isEmpty();
 }
 
-QString StemPicture::encodedPath(Plan &plan)
-{
-    if (!plan.encoded) {
-        auto folder = std::make_shared<QTemporaryDir>();
-        if (!folder->isValid())
-            return {};
-        plan.encoded = folder;
-    }
-    return encodedFile(plan);
-}
-
-QStringList StemPicture::encodingArguments(const AVS_Task &job, const Plan &plan)
+QStringList StemPicture::encodingArguments(const AVS_Task &job, const Plan &plan,
+                                           const QString &file)
 {
     QStringList args = pictureInput(job, plan);
     const Encoding encoding = encodingFor(QString::fromStdString(job.outSuffix));
@@ -186,12 +188,14 @@ QStringList StemPicture::encodingArguments(const AVS_Task &job, const Plan &plan
     if (const double before = encodedLead(job, plan); before > 0)
         args << "-vf" << QString("trim=start=%1").arg(FFMPEG_Strategy::secondsText(before - 1e-4));
     args << encoding.encoder << "-pix_fmt"
-         << "yuv420p"
-         << "-avoid_negative_ts"
+         << "yuv420p";
+    // Read from the file's start, its times are file times once the input's offset is off.
+    if (plan.fromFileStart)
+        args << "-output_ts_offset"
+             << "-1";
+    args << "-avoid_negative_ts"
          << "disabled"
-         << "-f"
-         << "nut"
-         << "-y" << encodedFile(plan);
+         << "-f" << encodedExtension << "-y" << file;
     return args;
 }
 
@@ -203,7 +207,8 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
         return args << target;
 
     QStringList tail;
-    if (plan.way == Way::FromFileStart) {
+    const bool copy = plan.way == Way::Copy;
+    if (copy && plan.fromFileStart) {
         // The picture is read alone: keep the file's start. Both inputs get the offset (the
         // sound's is later by the start), and the output offset takes it off again.
         const QString soundOffset = job.inTimeMs > 0 ? milliseconds(job.inTimeMs + 1000) : "1";
@@ -211,18 +216,24 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
         tail << "-output_ts_offset"
              << "-1";
     }
-    // A copy starts at its keyframe, and as much silence leads the sound in. Into AVI the sound
-    // goes later by the MP3 encoder's delay, so that its first packet starts with the picture.
-    qint64 delay = 0;
-    if (plan.way == Way::Copy)
-        delay = std::max<qint64>(qRound64((job.inTimeMs / 1000.0 - plan.origin) * stemRate), 0);
+    // A picture that starts before the range (a copy at its keyframe) has as much silence lead
+    // the sound in.
+    qint64 lead = std::max<qint64>(
+        qRound64((job.inTimeMs / 1000.0 - pictureOrigin(job, plan)) * stemRate), 0);
     if (avi(job)) {
-        delay += aviMp3Delay;
+        // AVI keeps no times for its sound: players play the MP3 encoder's delay before it. The
+        // delay comes out of the lead, or off the sound's first samples, and the first packet,
+        // which starts that much early, moves nothing (the frames keep their slots).
+        lead -= aviMp3Delay;
         tail << "-c:a"
-             << "libmp3lame";
+             << "libmp3lame"
+             << "-avoid_negative_ts"
+             << "disabled";
     }
-    if (delay > 0)
-        tail << "-af" << QString("adelay=delays=%1S:all=1").arg(delay);
+    if (lead > 0)
+        tail << "-af" << QString("adelay=delays=%1S:all=1").arg(lead);
+    else if (lead < 0)
+        tail << "-af" << QString("atrim=start_sample=%1").arg(-lead);
     QStringList muxer;
     if (plan.way == Way::Encode) {
         // The encoded picture's times count from its origin: they are taken as they are, less
@@ -230,7 +241,7 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
         args.prepend("-copyts");
         if (const double before = encodedLead(job, plan); before > 0)
             args << "-itsoffset" << FFMPEG_Strategy::secondsText(-before);
-        args << FFMPEG_Strategy::inputArguments(encodedFile(plan));
+        args << FFMPEG_Strategy::inputArguments(plan.encoded);
         muxer = encodingFor(QString::fromStdString(job.outSuffix)).muxer;
     } else {
         args << pictureInput(job, plan);
@@ -247,9 +258,14 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
 
 bool StemPicture::fallBack(Plan &plan)
 {
-    if (plan.way != Way::Encode)
+    if (plan.way == Way::Encode) {
+        plan.encodeRefused = true;
+        plan.encoded.clear();
+    } else if (plan.way == Way::Copy) {
+        plan.copyRefused = true;
+    }
+    if (plan.way == Way::None || (plan.copyRefused && plan.encodeRefused))
         return false;
-    plan.way = Way::Copy;
-    plan.encoded.reset();
+    plan.way = plan.way == Way::Encode ? Way::Copy : Way::Encode;
     return true;
 }

@@ -4,10 +4,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
-#include <memory>
 
 class AVS_Task;
 
@@ -18,7 +16,8 @@ class AVS_Task;
 // Ogg, with silence), and the MP4 family hides it (up to hiddenLead, which only costs bytes).
 // From a keyframe further back, the range's picture is decoded and encoded once for the task,
 // into a file of its own that every stem then copies in the same way, so all stems show it at
-// the same times.
+// the same times. A copy the container refuses (VP8 or H.263 in MP4) is encoded too, and an
+// encoding the encoder refuses is copied.
 class StemPicture
 {
 public:
@@ -26,21 +25,25 @@ public:
     static constexpr double hiddenLead = 20.0;
 
     enum class Way {
-        None,          // a sound output, or a sound input
-        FromFileStart, // the picture copied from the file's start
-        Copy,          // the picture copied from the seek at `from`
-        Encode,        // the range's picture decoded from the seek at `from` and encoded
+        None,   // a sound output, or a sound input
+        Copy,   // the picture copied from the seek at `from`
+        Encode, // the range's picture decoded from the seek at `from` and encoded
     };
     struct Plan
     {
         Way way = Way::None;
-        double from = 0;        // the input seek of the copy, in file time
-        double origin = 0;      // the file time at a copy's start: the range's start, or the
-                                // keyframe where the sound cannot start after the picture
-        double keyframe = -1;   // the file time of the picture at `from`; -1 when not known
-        bool reordered = false; // the picture has B-frames
-        // The encoded range's picture, once written; removed with the last copy of the plan.
-        std::shared_ptr<QTemporaryDir> encoded;
+        bool fromFileStart = false; // the range starts with the file: read from its start
+        double from = 0;            // the input seek of the copy, in file time
+        double origin = 0;          // the file time at a copy's start: the range's start, or the
+                                    // keyframe where the sound cannot start after the picture
+        double keyframe = -1;       // the file time of the picture at `from`; -1 when not known
+        double frameBefore = -1;    // for an encoded picture in slots: the file time of the frame
+                                    // showing at the range's start; -1: the range's start
+        bool reordered = false;     // the picture has B-frames
+        bool copyRefused = false;   // a stem with the copied picture could not be written
+        bool encodeRefused = false; // the picture could not be encoded, or written encoded
+        // The encoded range's picture, once written (a file the caller owns).
+        QString encoded;
     };
 
     // The plan for the stems of a task: finds the keyframe before the range's start where the
@@ -50,18 +53,20 @@ public:
     static Plan plan(const AVS_Task &job, const PictureSeek::Seek &seek);
     // Whether the plan's picture is still to be encoded before a stem can be written.
     static bool needsEncoding(const Plan &plan);
-    // The file the encoded picture goes to (or is in): in a folder of the plan's own, made here.
-    // Empty when no such folder can be made.
-    static QString encodedPath(Plan &plan);
-    // ffmpeg's arguments that encode the range's picture by plan into encodedPath(plan): decoded
-    // from the keyframe, with times that count from it and the frames before the range dropped.
-    static QStringList encodingArguments(const AVS_Task &job, const Plan &plan);
+    // The extension of the encoded picture's file.
+    static const char *encodedExtension;
+    // ffmpeg's arguments that encode the range's picture by plan into file (set it as the plan's
+    // `encoded` once written): decoded from the keyframe, with times that count from it and the
+    // frames before the range dropped; from the file's start in file time.
+    static QStringList encodingArguments(const AVS_Task &job, const Plan &plan,
+                                         const QString &file);
     // ffmpeg's arguments that write the stem in wav (the range's sound) with the picture by
     // plan to target; an encoded picture must have been written.
     static QStringList arguments(const AVS_Task &job, const Plan &plan, const QString &wav,
                                  const QString &target);
     // After ffmpeg failed to encode the picture or to write a stem with it: the plan to try
     // next, false when there is none. A picture the encoder refuses (a rate MPEG does not know,
-    // an odd size in 4:2:0) is copied instead.
+    // an odd size in 4:2:0) is copied instead, and a copy the container refuses (a codec it has
+    // no tag for) is encoded; each way is tried once.
     static bool fallBack(Plan &plan);
 };

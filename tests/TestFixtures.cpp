@@ -329,18 +329,19 @@ TestFixtures::Marks TestFixtures::findMarks(const QString &path)
 }
 
 QString TestFixtures::makeSecondsVideo(const QString &dir, const QString &fileName,
-                                       const QStringList &encoding, double seconds)
+                                       const QStringList &encoding, double seconds,
+                                       const QString &rate)
 {
     const QString path = QDir(dir).filePath(fileName);
     const QString length = QString::number(seconds, 'f', 3);
     // The square beside the counting one moves, so that every frame differs from the one
     // before: Theora writes a repeated frame as an empty packet, which a copy cannot time.
     const QString picture =
-        QString("color=black:size=64x36:rate=25:duration=%1,"
+        QString("color=black:size=64x36:rate=%2:duration=%1,"
                 "geq=lum='if(lt(X\\,16)*lt(Y\\,16)\\,16+50*mod(floor(T+0.001)\\,5)\\,"
                 "if(between(X-mod(N\\,28)\\,32\\,35)*between(Y\\,20\\,23)\\,235\\,16))'"
                 ":cb=128:cr=128")
-            .arg(length);
+            .arg(length, rate);
     const QString channel = "if(lt(mod(t\\,1)\\,0.05)\\,0.8*sin(2*PI*1000*t)\\,0)";
     const QString sound = QString("aevalsrc='%1|%1':s=44100:d=%2").arg(channel, length);
     const bool ok =

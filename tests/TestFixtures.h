@@ -60,13 +60,15 @@ public:
         double soundEnd = -1;
     };
     static Marks findMarks(const QString &path);
-    // A video whose picture counts the seconds and whose sound beeps them: at 25 fps, 64x36,
-    // its top-left 16x16 square has luma 16 + 50 (s mod 5) during second s (a small square moves
-    // beside it, so that no frame repeats the one before), and its sound is silent but for a
-    // 50 ms beep at 1 kHz at the start of every second. encoding holds the output options
-    // (codecs, keyframes, format). Empty when ffmpeg failed.
+    // A video whose picture counts the seconds and whose sound beeps them: at 25 fps (or the
+    // rate given, as ffmpeg writes rates), 64x36, its top-left 16x16 square has luma
+    // 16 + 50 (s mod 5) during second s (a small square moves beside it, so that no frame
+    // repeats the one before), and its sound is silent but for a 50 ms beep at 1 kHz at the
+    // start of every second. encoding holds the output options (codecs, keyframes, format).
+    // Empty when ffmpeg failed.
     static QString makeSecondsVideo(const QString &dir, const QString &fileName,
-                                    const QStringList &encoding, double seconds);
+                                    const QStringList &encoding, double seconds,
+                                    const QString &rate = "25");
     // Such a video as a player places its streams, in seconds from the file's start (where its
     // earlier stream starts): each frame's time and the second it shows (mod 5), where each beep
     // begins (to 5 ms), and where the sound starts and ends; -1 for what is missing.

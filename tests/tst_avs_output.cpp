@@ -139,14 +139,19 @@ private:
         return engine.loadOxxnModel_Instrumental(model) && engine.loadOxxnModel_Vocals(model);
     }
 
-    // A seconds video; where libxvid makes B-frames, its packed ones are moved back into
-    // their frames' places, as XviD and DivX write them (ffmpeg leaves three slots empty after
-    // the first frame).
-    QString makeSecondsSource(const QString &fileName, const QStringList &encoding, double seconds)
+    // A seconds video, made at the rate an encoding's "-r" names; where libxvid makes B-frames,
+    // its packed ones are moved back into their frames' places, as XviD and DivX write them
+    // (ffmpeg leaves three slots empty after the first frame).
+    QString makeSecondsSource(const QString &fileName, QStringList encoding, double seconds)
     {
         const bool packed = encoding.contains("libxvid") && encoding.contains("-bf");
+        QString rate = "25";
+        if (const qsizetype r = encoding.indexOf("-r"); r >= 0 && r + 1 < encoding.size()) {
+            rate = encoding[r + 1];
+            encoding.remove(r, 2);
+        }
         const QString made = TestFixtures::makeSecondsVideo(
-            m_dir.path(), packed ? "packed-" + fileName : fileName, encoding, seconds);
+            m_dir.path(), packed ? "packed-" + fileName : fileName, encoding, seconds, rate);
         if (!packed || made.isEmpty())
             return made;
         const QString source = m_dir.filePath(fileName);
@@ -160,9 +165,10 @@ private:
 
     // Both stems of a range of a seconds video (TestFixtures::makeSecondsVideo, made once per
     // file name), separated by the identity model from the sound as the loader decodes it, each
-    // written with the source's picture in the source's container. Empty when a step failed.
+    // written with the source's picture in the output container (empty: the one a new task
+    // gets for the source). Empty when a step failed.
     QStringList writeSecondsStems(const QString &fileName, const QStringList &encoding, qint64 inMs,
-                                  qint64 outMs, double seconds = 4.0)
+                                  qint64 outMs, double seconds = 4.0, QString output = {})
     {
         qunsetenv("MIRAVO_FFMPEG");
         QString source = m_dir.filePath(fileName);
@@ -174,11 +180,16 @@ private:
         AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
         if (!loadIdentityModels(engine))
             return {};
-        AVS_Task task = makeTask(TaskMediaType::Video, QFileInfo(fileName).suffix(), inMs, outMs);
+        if (output.isEmpty())
+            output = QString::fromStdString(
+                OutputFormat::followInputStem(source.toStdString(), TaskMediaType::Video));
+        AVS_Task task = makeTask(TaskMediaType::Video, output, inMs, outMs);
         task.setUrl(source.toStdString());
         task.modelTypes = {Instrumental, Vocals};
         task.set_stateWaiting();
         engine.processTask(task);
+        if (task.getState() != TaskState::Finished)
+            qWarning() << "the task failed:" << QString::fromStdString(task.getOutInfo());
         QStringList outputs;
         for (const std::string &output : task.getOutFiles())
             outputs << QString::fromStdString(output);
@@ -228,23 +239,47 @@ private:
         return {};
     }
 
+    // Where the first picture of second k (mod 5) begins once the beep at `beep` has sounded
+    // half a second before; -1 when none does.
+    static double firstPicture(const TestFixtures::Seconds &played, int k, double beep)
+    {
+        for (const auto &[at, second] : played.frames) {
+            if (at > beep - 0.5 && second == k % 5)
+                return at;
+        }
+        return -1;
+    }
+
     // Empty when a player of such a stem shows the range's picture in step with its sound: the
     // second the range starts in from the range's start, the second it ends in up to its end,
     // each second's first picture within `step` seconds of its beep, and at most `lead` seconds
-    // of picture before the range. Else what it shows.
+    // of picture before the range. Else what it shows. With the source as a player plays it,
+    // each second as far from its beep as there, and the picture up to where the source's ends.
     static QString rangeProblem(const QString &output, qint64 inMs, qint64 outMs, double lead,
-                                double step = 0.045)
+                                double step = 0.045, const TestFixtures::Seconds *source = nullptr)
     {
         constexpr double slack = 0.045;
         const TestFixtures::Seconds out = TestFixtures::readSeconds(output);
-        // The range on the output's time line, from its beeps.
         const double start = inMs / 1000.0, end = outMs / 1000.0;
         QList<int> whole; // the whole seconds the range holds
         for (int k = int(std::ceil(start)); k < end; ++k)
             whole << k;
         if (out.frames.isEmpty() || out.beeps.size() != whole.size() || whole.isEmpty())
             return QString("%1 frames, %2 beeps").arg(out.frames.size()).arg(out.beeps.size());
-        const double origin = out.beeps.first() - (whole.first() - start);
+        // How far after its second's first picture the source plays a beep.
+        const auto skew = [source](int k) {
+            if (!source || k >= source->beeps.size())
+                return 0.0;
+            const double at = firstPicture(*source, k, source->beeps[k]);
+            return at < 0 ? 0.0 : source->beeps[k] - at;
+        };
+        // The range on the output's picture time line, from its beeps (the median: the first
+        // beep of a file's sound may come clipped by its codec's priming).
+        QList<double> origins;
+        for (int i = 0; i < whole.size(); ++i)
+            origins << out.beeps[i] - (whole[i] - start) - skew(whole[i]);
+        std::sort(origins.begin(), origins.end());
+        const double origin = origins[origins.size() / 2];
         const double range = end - start;
         // The second shown at a time of the output; -1 before the picture.
         const auto shownAt = [&out](double time) {
@@ -261,8 +296,20 @@ private:
             problems << "the first second is not shown from the start";
         if (out.frames.first().first < origin - lead - slack)
             problems << "the picture starts too early";
-        if (out.frames.last().first + out.frameLength < origin + range - slack ||
-            shownAt(origin + range - slack) != (int(std::ceil(end)) - 1) % 5)
+        // Up to the range's end (the sound's, where that comes first), or, from the last beep,
+        // as far as the source's picture goes.
+        double endAt = origin + range + std::min(0.0, skew(whole.last()));
+        int lastSecond = (int(std::ceil(end)) - 1) % 5;
+        if (const int k = whole.last(); source && k < source->beeps.size()) {
+            const double sourceEnd = source->frames.last().first + source->frameLength;
+            if (const double there = out.beeps.last() + sourceEnd - source->beeps[k];
+                there < endAt) {
+                endAt = there;
+                lastSecond = source->frames.last().second;
+            }
+        }
+        if (out.frames.last().first + out.frameLength < endAt - slack ||
+            shownAt(endAt - slack) != lastSecond)
             problems << "the last second is not shown up to the end";
         for (int i = 0; i < whole.size(); ++i) {
             // The picture counts the seconds modulo 5.
@@ -271,20 +318,42 @@ private:
                 std::find_if(out.frames.begin(), out.frames.end(), [&](const auto &frame) {
                     return frame.first > due - 0.5 && frame.second == whole[i] % 5;
                 });
-            if (first == out.frames.end() || std::abs(first->first - out.beeps[i]) > step)
-                problems << QString("second %1 is out of step").arg(whole[i]);
+            // The beep at the file's very start is where priming clips it (and where an AVI's
+            // MP3 delay comes off the sound), and where ffmpeg leaves an AVI's first frame.
+            if (whole[i] == 0 && source)
+                continue;
+            const double beep = whole[i] == 0 ? due : out.beeps[i];
+            if (first == out.frames.end() || std::abs(beep - first->first - skew(whole[i])) > step)
+                problems << QString("second %1 is out of step (%2 s)")
+                                .arg(whole[i])
+                                .arg(first == out.frames.end() ? 0.0 : beep - first->first);
         }
         if (problems.isEmpty())
             return {};
         QString shown = QString("range from %1 s of the output, beeps at").arg(origin);
         for (const double beep : out.beeps)
             shown += QString(" %1").arg(beep);
+        if (source) {
+            shown += "; the source's sound after its picture:";
+            for (const int k : whole)
+                shown += QString(" %1").arg(skew(k));
+        }
         shown += "; frames:";
         for (const auto &[at, second] : out.frames) {
             if (at >= origin - lead - slack && at <= origin + range)
                 shown += QString(" %1@%2").arg(second).arg(at, 0, 'f', 3);
         }
         return problems.join(", ") + "; " + shown;
+    }
+
+    // What ffmpeg reports as errors when it decodes the whole file.
+    static QString decodeErrors(const QString &path)
+    {
+        QProcess ffmpeg;
+        ffmpeg.start(TestFixtures::ffmpegPath(),
+                     {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+        ffmpeg.waitForFinished(-1);
+        return QString::fromUtf8(ffmpeg.readAllStandardError()).trimmed();
     }
 
 private slots:
@@ -328,11 +397,13 @@ private slots:
             << int(TaskMediaType::Video) << "mp4" << 0LL << 250LL << offset
             << timed + offset + QStringList{"-to", "1.250"} + picture +
                    QStringList{"-output_ts_offset", "-1"};
-        // The sound's first MP3 packet starts with the picture: AVI cannot start it earlier.
+        // AVI's players play the MP3 encoder's delay before the sound: without a lead of
+        // silence to take it from, it comes off the sound's start.
         QTest::newRow("video to avi")
             << int(TaskMediaType::Video) << "avi" << 1500LL << 2500LL << none
             << timed + QStringList{"-ss", "1.500", "-to", "2.500"} + picture +
-                   QStringList{"-c:a", "libmp3lame", "-af", "adelay=delays=1105S:all=1"};
+                   QStringList{"-c:a",     "libmp3lame", "-avoid_negative_ts",
+                               "disabled", "-af",        "atrim=start_sample=1105"};
     }
 
     void arguments()
@@ -676,11 +747,13 @@ private slots:
     }
 
     // The range's own picture whatever the keyframes, in every container the page writes:
-    // recordings whose keyframes lie close together (the picture is copied), one far before the
-    // range with the next inside it, or only at the start (the picture is encoded, but where the
-    // MP4 family hides up to 20 s before the range). In every stem a player shows the second the
-    // range starts in from the range's start and the second it ends in up to its end, each
-    // second's picture begins with its beep, and every stem shows what the first one shows.
+    // a new task's range (the whole file, from 0 s), recordings whose keyframes lie close
+    // together (the picture is copied, also up to the file's end), one far before the range
+    // with the next inside it, or only at the start (the picture is encoded, but where the MP4
+    // family hides up to 20 s before the range), and pictures the chosen container cannot hold
+    // (encoded). In every stem a player shows the second the range starts in from the range's
+    // start and the second it ends in up to its end, each second's picture begins with its
+    // beep, every stem shows what the first one shows, and a stem decodes without errors.
     void rangePictureInStep_data()
     {
         QTest::addColumn<QString>("fileName");
@@ -688,18 +761,29 @@ private slots:
         QTest::addColumn<qint64>("inMs");
         QTest::addColumn<qint64>("outMs");
         QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("output"); // empty: the one a new task gets
         // Scene changes would add keyframes: ffmpeg's own encoders take a threshold, x264 0.
         const QStringList noCuts{"-sc_threshold", "1000000000"};
         const QStringList h264{"-c:v", "libx264", "-sc_threshold", "0", "-c:a", "aac"};
         const QStringList mpeg4 = QStringList{"-c:v", "mpeg4"} + noCuts;
         const QStringList mpeg2 = QStringList{"-c:v", "mpeg2video"} + noCuts;
+        const QStringList msmpeg4 = QStringList{"-c:v", "msmpeg4"} + noCuts;
+        const QStringList wmv2 = QStringList{"-c:v", "wmv2"} + noCuts;
+        const QStringList flv1 = QStringList{"-c:v", "flv"} + noCuts;
+        const QStringList vp8{"-c:v", "libvpx", "-deadline", "realtime", "-c:a", "libvorbis"};
+        const QStringList theora{"-c:v", "libtheora", "-c:a", "libvorbis"};
+        // H.263 takes a few sizes only; phones write AAC beside it.
+        const QStringList h263 = QStringList{"-c:v", "h263", "-s", "128x96"} + noCuts +
+                                 QStringList{"-c:a", "aac", "-ar", "8000", "-ac", "1"};
         // Each container with what it usually holds; B-frames where its encoder makes them (x264
         // by default), and packed as DivX and XviD write them (libxvid with B-frames in AVI).
+        // An output names the container the user chose where it is not the input's.
         struct Kind
         {
             const char *name;
             QString suffix;
             QStringList encoding;
+            QString output = QString(); // empty: the one a new task gets
         };
         const QList<Kind> kinds{
             {"avi", "avi", mpeg4 + QStringList{"-c:a", "libmp3lame"}},
@@ -708,8 +792,13 @@ private slots:
              "avi",
              {"-c:v", "libxvid", "-bf", "2", "-vtag", "XVID", "-c:a", "libmp3lame"}},
             {"avi, DivX", "avi", {"-c:v", "libxvid", "-bf", "2", "-vtag", "DX50", "-c:a", "ac3"}},
+            {"avi, H.264", "avi", h264 + QStringList{"-c:a", "libmp3lame"}},
+            {"avi, MJPEG", "avi", {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}},
             {"mkv", "mkv", h264},
+            // Opus starts before the file's time 0 by its pre-skip.
+            {"mkv, Opus", "mkv", h264 + QStringList{"-c:a", "libopus"}},
             {"mp4", "mp4", h264},
+            {"mp4, no B-frames", "mp4", h264 + QStringList{"-bf", "0"}},
             // NTSC's rate, whose frames fall between milliseconds and AVI's 40 ms slots.
             {"mp4, 29.97 fps", "mp4", h264 + QStringList{"-r", "30000/1001"}},
             {"avi, 29.97 fps", "avi",
@@ -717,7 +806,12 @@ private slots:
             {"m4v", "m4v", h264},
             {"mov", "mov", h264},
             {"webm", "webm", {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-c:a", "libopus"}},
-            {"ogv", "ogv", {"-c:v", "libtheora", "-c:a", "libvorbis"}},
+            {"webm, VP8", "webm", vp8},
+            // Film's rate, on WebM's millisecond times.
+            {"webm, 24 fps",
+             "webm",
+             {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-r", "24", "-c:a", "libopus"}},
+            {"ogv", "ogv", theora},
             {"ts", "ts", h264 + QStringList{"-f", "mpegts"}},
             {"m2ts", "m2ts", h264 + QStringList{"-f", "mpegts"}},
             {"mts", "mts", h264 + QStringList{"-f", "mpegts"}},
@@ -726,9 +820,19 @@ private slots:
             {"mpeg", "mpeg", mpeg2 + QStringList{"-c:a", "mp2", "-f", "vob"}},
             {"vob", "vob", mpeg2 + QStringList{"-c:a", "ac3", "-f", "vob"}},
             {"flv", "flv", h264},
-            {"wmv", "wmv", QStringList{"-c:v", "msmpeg4"} + noCuts + QStringList{"-c:a", "wmav2"}},
-            {"asf", "asf", QStringList{"-c:v", "msmpeg4"} + noCuts + QStringList{"-c:a", "wmav2"}},
+            {"flv, FLV1", "flv", flv1 + QStringList{"-c:a", "libmp3lame"}},
+            {"wmv", "wmv", msmpeg4 + QStringList{"-c:a", "wmav2"}},
+            {"wmv, WMV2", "wmv", wmv2 + QStringList{"-c:a", "wmav2"}},
+            {"asf", "asf", msmpeg4 + QStringList{"-c:a", "wmav2"}},
             {"nut", "nut", h264},
+            // A phone's video: a new task writes it to MP4, which has no place for H.263.
+            {"3gp, H.263", "3gp", h263},
+            // Pictures MP4 cannot hold, with MP4 chosen for the stems.
+            {"VP8 into mp4", "webm", vp8, "mp4"},
+            {"Theora into mp4", "ogv", theora, "mp4"},
+            {"WMV2 into mp4", "wmv", wmv2 + QStringList{"-c:a", "wmav2"}, "mp4"},
+            {"MS-MPEG-4 into mp4", "wmv", msmpeg4 + QStringList{"-c:a", "wmav2"}, "mp4"},
+            {"FLV1 into mp4", "flv", flv1 + QStringList{"-c:a", "libmp3lame"}, "mp4"},
         };
         // Keyframes every 12 frames (0.48 s: broadcasts, DVDs, phones), every 75 (3 s, with the
         // next one inside the range: encoders' defaults, as in Xvid AVIs) and only the first
@@ -742,7 +846,16 @@ private slots:
             double seconds;
             QStringList kinds; // empty: all
         };
-        const QList<Layout> layouts{{"close", 12, 2800, 3700, 4.0, {}},
+        const QList<Layout> layouts{{"from 0 s", 12, 0, 4000, 4.0, {}},
+                                    {"close", 12, 2800, 3700, 4.0, {}},
+                                    // Just after a keyframe (2.4 s), up to the file's end.
+                                    {"close, to the end",
+                                     12,
+                                     2420,
+                                     4000,
+                                     4.0,
+                                     {"avi", "avi, DivX", "mp4", "mkv", "webm", "ogv", "ts", "mpg",
+                                      "flv", "wmv", "3gp, H.263", "VP8 into mp4"}},
                                     {"far", 75, 1600, 3600, 4.0, {"avi", "avi, XviD", "ts", "mpg"}},
                                     {"first only", 1000, 2300, 3900, 4.0, {}},
                                     {"first only, 22 s before",
@@ -755,7 +868,7 @@ private slots:
             for (const Kind &kind : kinds) {
                 if (!layout.kinds.isEmpty() && !layout.kinds.contains(kind.name))
                     continue;
-                const QString tag = QString(kind.name).remove(' ').replace(',', '-');
+                QString tag = QString(kind.name).remove(' ').replace(',', '-');
                 QTest::addRow("%s, %s", kind.name, layout.name)
                     << QString("seconds-%1-%2-%3.%4")
                            .arg(tag)
@@ -763,7 +876,7 @@ private slots:
                            .arg(layout.seconds)
                            .arg(kind.suffix)
                     << kind.encoding + QStringList{"-g", QString::number(layout.gop)} << layout.inMs
-                    << layout.outMs << layout.seconds;
+                    << layout.outMs << layout.seconds << kind.output;
             }
         }
     }
@@ -775,14 +888,29 @@ private slots:
         QFETCH(qint64, inMs);
         QFETCH(qint64, outMs);
         QFETCH(double, seconds);
-        const QStringList outputs = writeSecondsStems(fileName, encoding, inMs, outMs, seconds);
+        QFETCH(QString, output);
+        const QStringList outputs =
+            writeSecondsStems(fileName, encoding, inMs, outMs, seconds, output);
         QCOMPARE(outputs.size(), 2);
-        // AVI keeps no encoder delay for its MP3 sound: none may move the sound or the picture
-        // (the frame slots are 40 ms).
-        const double step = fileName.endsWith(".avi") ? 0.025 : 0.045;
+        // AVI keeps no times for its sound: a stem plays as its source plays (an MP3's encoder
+        // delay heard, frames ffmpeg moved off their slots, B-frames shown late), and nothing
+        // may add to that (the frame slots are 40 ms).
+        const QString source = m_dir.filePath(fileName);
+        const bool avi = outputs[0].endsWith(".avi");
+        const TestFixtures::Seconds played = TestFixtures::readSeconds(source);
+        // ffmpeg's packed XviD marks the empty frame after each picture as key too, and its seek
+        // in the AVI lands there: a copy from inside the file starts without its picture.
+        const bool packed = encoding.contains("libxvid") && inMs > 0;
+        const bool cleanSource = !packed && decodeErrors(source).isEmpty();
         for (const QString &output : outputs) {
-            const QString problem = rangeProblem(output, inMs, outMs, StemPicture::shownLead, step);
+            const QString problem = rangeProblem(output, inMs, outMs, StemPicture::shownLead,
+                                                 avi ? 0.012 : 0.045, avi ? &played : nullptr);
             QVERIFY2(problem.isEmpty(), qPrintable(QFileInfo(output).fileName() + ": " + problem));
+            if (cleanSource) {
+                const QString errors = decodeErrors(output);
+                QVERIFY2(errors.isEmpty(),
+                         qPrintable(QFileInfo(output).fileName() + ": " + errors));
+            }
         }
         const QString problem = stemsProblem(outputs);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -847,6 +975,57 @@ private slots:
         for (const QString &write : writes)
             QVERIFY2(write.contains("-i " + picture + " ") && write.contains("-c:v copy"),
                      qPrintable(write));
+    }
+
+    // The encoded picture is written beside the stems, in the output folder: a temporary folder
+    // with room for a stem's sound alone does not fail the task, and a full disk is named as
+    // the one that is full.
+    void encodedPictureBesideTheStems_data()
+    {
+        QTest::addColumn<bool>("outputFull"); // else the temporary folder is full
+        QTest::newRow("temporary folder full") << false;
+        QTest::newRow("output folder full") << true;
+    }
+
+    void encodedPictureBesideTheStems()
+    {
+        QFETCH(bool, outputFull);
+        const QString source = TestFixtures::makeSecondsVideo(
+            m_dir.path(), "beside.mkv",
+            {"-c:v", "libx264", "-sc_threshold", "0", "-g", "1000", "-c:a", "aac"}, 4.0);
+        QVERIFY(!source.isEmpty());
+        AVS_Task task = makeTask(TaskMediaType::Video, "mkv", 2300, 3900);
+        task.setUrl(source.toStdString());
+        task.modelTypes = {Instrumental, Vocals};
+        task.set_stateWaiting();
+        const QString full = outputFull ? QString::fromStdString(task.outDir) : m_tmp;
+        // ffmpeg, refusing for want of room whatever it would write into that folder.
+        const QString refusing = TestFixtures::makeScript(
+            m_dir.path(), QString("full-ffmpeg-%1").arg(outputFull),
+            QString("for last; do :; done\n"
+                    "case \"$last\" in '%1'/*) echo \"$last: No space left on device\" >&2; "
+                    "exit 1;; esac\n"
+                    "exec '%2' \"$@\"")
+                .arg(full, TestFixtures::ffmpegPath()));
+        qputenv("MIRAVO_FFMPEG", refusing.toUtf8());
+        AVS_QTLoaderFile loader;
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        QVERIFY(loadIdentityModels(engine));
+        engine.processTask(task);
+        qunsetenv("MIRAVO_FFMPEG");
+
+        const QString info = QString::fromStdString(task.getOutInfo());
+        if (outputFull) {
+            QCOMPARE(task.getState(), int(TaskState::Error));
+            QVERIFY2(info.contains("输出文件夹所在的磁盘已满: " + full), qPrintable(info));
+            QVERIFY(task.getOutFiles().empty());
+            return;
+        }
+        QCOMPARE(info, QString());
+        QCOMPARE(task.getState(), int(TaskState::Finished));
+        QCOMPARE(task.getOutFiles().size(), size_t(2));
+        for (const std::string &output : task.getOutFiles())
+            QCOMPARE(ffprobe(QString::fromStdString(output)).count("codec_type=video"), 1);
     }
 
     // ffmpeg's packet listing: times at the listing's offset, the decoding time where a packet
