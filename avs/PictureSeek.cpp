@@ -43,18 +43,9 @@ PictureSeek::Seek landing(const QString &path, double from, const std::function<
     // Every frame of a stream in order shows as long after its decoding as the first one (an
     // MPEG-2 stream without B-frames a frame); B-frames show at once.
     const double delay = first.first().time - first.first().decode;
-    QList<double> shown{first.first().time};
-    for (const PictureSeek::Packet &packet : first.mid(1)) {
+    for (const PictureSeek::Packet &packet : first.mid(1))
         seek.reordered = seek.reordered ||
                          std::abs(packet.time - packet.decode - delay) > PictureSeek::tolerance;
-        shown << packet.time;
-    }
-    std::sort(shown.begin(), shown.end());
-    for (qsizetype i = 1; i < shown.size(); ++i) {
-        const double length = shown[i] - shown[i - 1];
-        if (length > PictureSeek::tolerance && (seek.frame < 0 || length < seek.frame))
-            seek.frame = length;
-    }
     return seek;
 }
 } // namespace
@@ -93,6 +84,18 @@ PictureSeek::Seek PictureSeek::seekPoint(const QString &path, double seconds, do
     if (!before)
         qDebug() << "画面关键帧没有找到" << path << seconds;
     return landed;
+}
+
+double PictureSeek::frameAt(const QString &path, const Seek &seek, double seconds,
+                            const std::function<bool()> &stop)
+{
+    double at = -1;
+    for (const Packet &packet :
+         copiedPackets(path, seek.from, seconds + tolerance - seek.from, -1, stop)) {
+        if (packet.time <= seconds + tolerance)
+            at = std::max(at, packet.time);
+    }
+    return at;
 }
 
 QList<PictureSeek::Packet> PictureSeek::copiedPackets(const QString &path, double from,

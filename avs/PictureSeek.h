@@ -22,8 +22,11 @@ public:
         double picture;         // where the copied picture starts from there; -1 when not known
         double decode = -1;     // the decoding time of its first packet; -1 when not known
         bool reordered = false; // frames come out in another order than they go in (B-frames)
-        double frame = -1;      // how long a frame shows there; -1 when not known
     };
+    // The time of the last frame at or before `seconds` that a copy from the seek shows; -1
+    // when there is none.
+    static double frameAt(const QString &path, const Seek &seek, double seconds,
+                          const std::function<bool()> &stop);
     // The input seek for a copy of the first picture stream that starts at a keyframe at or
     // before `seconds`: `seconds` itself when ffmpeg's seek there lands at most `near` seconds
     // before it, else the latest keyframe before the point from which a seek lands later (an

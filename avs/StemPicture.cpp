@@ -8,7 +8,6 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 constexpr int stemRate = 44100;
@@ -54,9 +53,14 @@ Encoding encodingFor(const QString &extension)
     return encoding;
 }
 
+bool outputIs(const AVS_Task &job, const char *extension)
+{
+    return QString::fromStdString(job.outSuffix).toLower() == QLatin1String(extension);
+}
+
 bool avi(const AVS_Task &job)
 {
-    return QString::fromStdString(job.outSuffix).toLower() == "avi";
+    return outputIs(job, "avi");
 }
 
 bool keepsPicture(const AVS_Task &job)
@@ -64,23 +68,28 @@ bool keepsPicture(const AVS_Task &job)
     return job.mediaType == TaskMediaType::Video && OutputFormat::keepsPicture(job.outSuffix);
 }
 
-// Where the times of the plan's picture count from: a copy's origin; for an encoded picture the
-// keyframe, so that its frames keep their places on the encoder's frame grid.
+// The file time at the start of the stem's picture: the frame showing at the range's start
+// (the range's start where that is not known), so that the frames keep their places on a frame
+// grid counted from the stem's start (slots in AVI and Ogg; elsewhere times rounded to
+// milliseconds stay in order); in AVI and Ogg, which cannot start the sound later, a copy's
+// keyframe; from the file's start, the file's start.
+double pictureOrigin(const AVS_Task &job, const StemPicture::Plan &plan)
+{
+    const double before = plan.frameBefore >= 0 ? plan.frameBefore : job.inTimeMs / 1000.0;
+    if (plan.way == StemPicture::Way::Encode)
+        return before;
+    return OutputFormat::holdsLateSound(job.outSuffix) && !plan.fromFileStart ? before
+                                                                              : plan.origin;
+}
+
+// Where the times of the plan's picture count from: the stem's picture's origin; for an
+// encoded picture the keyframe, so that its frames keep their places on the encoder's grid.
 double encodedOrigin(const AVS_Task &job, const StemPicture::Plan &plan)
 {
     if (plan.way != StemPicture::Way::Encode)
-        return plan.origin;
+        return pictureOrigin(job, plan);
     const double start = job.inTimeMs / 1000.0;
     return plan.keyframe >= 0 && plan.keyframe < start ? plan.keyframe : start;
-}
-
-// The file time at the start of the stem's picture: a copy's origin; for an encoded picture the
-// range's start, or the frame showing there where frames sit in slots.
-double pictureOrigin(const AVS_Task &job, const StemPicture::Plan &plan)
-{
-    if (plan.way == StemPicture::Way::Encode)
-        return plan.frameBefore >= 0 ? plan.frameBefore : job.inTimeMs / 1000.0;
-    return plan.origin;
 }
 
 // How much of an encoded picture comes before the stem's: its frames from the keyframe on.
@@ -123,12 +132,19 @@ QStringList pictureInput(const AVS_Task &job, const StemPicture::Plan &plan)
 
 StemPicture::Plan StemPicture::plan(const AVS_Task &job, const std::function<bool()> &stop)
 {
-    if (!keepsPicture(job) || job.inTimeMs <= 0)
+    if (!keepsPicture(job))
+        return {};
+    if (job.inTimeMs <= 0)
         return plan(job, PictureSeek::Seek{0, 0});
     const QString source = QString::fromStdString(job.getUrl());
     // A seek that lands close enough before the start is taken as it is: only a search for a
     // later keyframe can save the encoding.
-    return plan(job, PictureSeek::seekPoint(source, job.inTimeMs / 1000.0, shownLead, stop));
+    const double start = job.inTimeMs / 1000.0;
+    const PictureSeek::Seek seek = PictureSeek::seekPoint(source, start, shownLead, stop);
+    Plan planned = plan(job, seek);
+    if (planned.keyframe >= 0)
+        planned.frameBefore = PictureSeek::frameAt(source, seek, start, stop);
+    return planned;
 }
 
 StemPicture::Plan StemPicture::plan(const AVS_Task &job, const PictureSeek::Seek &seek)
@@ -157,12 +173,6 @@ StemPicture::Plan StemPicture::plan(const AVS_Task &job, const PictureSeek::Seek
     if (!OutputFormat::holdsLateSound(job.outSuffix))
         copy.origin =
             avi(job) && seek.decode >= 0 ? std::min(seek.decode, seek.picture) : seek.picture;
-    // Where frames sit in slots counted from the start (AVI, Ogg), an encoded picture starts
-    // with the frame showing at the range's start, in its slot, and the sound as much later.
-    if (!OutputFormat::holdsLateSound(job.outSuffix) && seek.frame > 0)
-        copy.frameBefore =
-            seek.picture +
-            std::floor((start - seek.picture + PictureSeek::tolerance) / seek.frame) * seek.frame;
     const bool hidden = OutputFormat::hidesEarlyPicture(job.outSuffix);
     if (start - seek.picture > (hidden ? hiddenLead : shownLead))
         copy.way = Way::Encode;
@@ -216,6 +226,13 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
         tail << "-output_ts_offset"
              << "-1";
     }
+    // A sound encoder's delay starts its first packet early, and ffmpeg would move the picture
+    // as much later, off the source's times: AVI keeps no times for its sound, and Matroska
+    // keeps an early packet from the file's start as it is (moved, a picture that starts a
+    // little after the file falls between the frames of a grid counted from the stem's start).
+    if (avi(job) || (plan.fromFileStart && outputIs(job, "mkv")))
+        tail << "-avoid_negative_ts"
+             << "disabled";
     // A picture that starts before the range (a copy at its keyframe) has as much silence lead
     // the sound in.
     qint64 lead = std::max<qint64>(
@@ -226,9 +243,7 @@ QStringList StemPicture::arguments(const AVS_Task &job, const Plan &plan, const 
         // which starts that much early, moves nothing (the frames keep their slots).
         lead -= aviMp3Delay;
         tail << "-c:a"
-             << "libmp3lame"
-             << "-avoid_negative_ts"
-             << "disabled";
+             << "libmp3lame";
     }
     if (lead > 0)
         tail << "-af" << QString("adelay=delays=%1S:all=1").arg(lead);

@@ -37,8 +37,8 @@ public:
         double origin = 0;          // the file time at a copy's start: the range's start, or the
                                     // keyframe where the sound cannot start after the picture
         double keyframe = -1;       // the file time of the picture at `from`; -1 when not known
-        double frameBefore = -1;    // for an encoded picture in slots: the file time of the frame
-                                    // showing at the range's start; -1: the range's start
+        double frameBefore = -1;    // the file time of the frame showing at the range's start,
+                                    // on its frame grid; -1 when not known
         bool reordered = false;     // the picture has B-frames
         bool copyRefused = false;   // a stem with the copied picture could not be written
         bool encodeRefused = false; // the picture could not be encoded, or written encoded

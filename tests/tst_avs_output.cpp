@@ -382,6 +382,7 @@ private slots:
                                   "1:v:0", "-c:v", "copy", "-pix_fmt", "yuv420p"};
         const QStringList offset{"-itsoffset", "1"};
         const QStringList timed{"-fflags", "+genpts"};
+        const QStringList kept{"-avoid_negative_ts", "disabled"};
         QTest::newRow("audio to mp3")
             << int(TaskMediaType::Audio) << "mp3" << 0LL << 1000LL << none << none;
         QTest::newRow("audio to mp4")
@@ -401,9 +402,8 @@ private slots:
         // silence to take it from, it comes off the sound's start.
         QTest::newRow("video to avi")
             << int(TaskMediaType::Video) << "avi" << 1500LL << 2500LL << none
-            << timed + QStringList{"-ss", "1.500", "-to", "2.500"} + picture +
-                   QStringList{"-c:a",     "libmp3lame", "-avoid_negative_ts",
-                               "disabled", "-af",        "atrim=start_sample=1105"};
+            << timed + QStringList{"-ss", "1.500", "-to", "2.500"} + picture + kept +
+                   QStringList{"-c:a", "libmp3lame", "-af", "atrim=start_sample=1105"};
     }
 
     void arguments()
@@ -795,8 +795,11 @@ private slots:
             {"avi, H.264", "avi", h264 + QStringList{"-c:a", "libmp3lame"}},
             {"avi, MJPEG", "avi", {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}},
             {"mkv", "mkv", h264},
-            // Opus starts before the file's time 0 by its pre-skip.
-            {"mkv, Opus", "mkv", h264 + QStringList{"-c:a", "libopus"}},
+            // Opus starts before the picture by its pre-skip, which puts the picture off a frame
+            // grid counted from the file's start (NTSC's rate: frames between milliseconds).
+            {"mkv, Opus, 29.97 fps", "mkv",
+             h264 + QStringList{"-r", "30000/1001", "-c:a", "libopus"}},
+            {"mkv, 24 fps", "mkv", h264 + QStringList{"-r", "24", "-c:a", "libopus"}},
             {"mp4", "mp4", h264},
             {"mp4, no B-frames", "mp4", h264 + QStringList{"-bf", "0"}},
             // NTSC's rate, whose frames fall between milliseconds and AVI's 40 ms slots.
@@ -823,6 +826,7 @@ private slots:
             {"flv, FLV1", "flv", flv1 + QStringList{"-c:a", "libmp3lame"}},
             {"wmv", "wmv", msmpeg4 + QStringList{"-c:a", "wmav2"}},
             {"wmv, WMV2", "wmv", wmv2 + QStringList{"-c:a", "wmav2"}},
+            {"wmv, 24 fps", "wmv", msmpeg4 + QStringList{"-r", "24", "-c:a", "wmav2"}},
             {"asf", "asf", msmpeg4 + QStringList{"-c:a", "wmav2"}},
             {"nut", "nut", h264},
             // A phone's video: a new task writes it to MP4, which has no place for H.263.
@@ -846,24 +850,41 @@ private slots:
             double seconds;
             QStringList kinds; // empty: all
         };
-        const QList<Layout> layouts{{"from 0 s", 12, 0, 4000, 4.0, {}},
-                                    {"close", 12, 2800, 3700, 4.0, {}},
-                                    // Just after a keyframe (2.4 s), up to the file's end.
-                                    {"close, to the end",
-                                     12,
-                                     2420,
-                                     4000,
-                                     4.0,
-                                     {"avi", "avi, DivX", "mp4", "mkv", "webm", "ogv", "ts", "mpg",
-                                      "flv", "wmv", "3gp, H.263", "VP8 into mp4"}},
-                                    {"far", 75, 1600, 3600, 4.0, {"avi", "avi, XviD", "ts", "mpg"}},
-                                    {"first only", 1000, 2300, 3900, 4.0, {}},
-                                    {"first only, 22 s before",
-                                     1000,
-                                     22300,
-                                     23900,
-                                     24.0,
-                                     {"mp4", "mp4, 29.97 fps", "m4v", "mov", "mkv"}}};
+        const QList<Layout> layouts{
+            {"from 0 s", 12, 0, 4000, 4.0, {}},
+            {"close", 12, 2800, 3700, 4.0, {}},
+            // Just after a keyframe (2.4 s), up to the file's end.
+            {"close, to the end",
+             12,
+             2420,
+             4000,
+             4.0,
+             {"avi", "avi, DivX", "mp4", "mkv", "webm", "ogv", "ts", "mpg", "flv", "wmv",
+              "3gp, H.263", "VP8 into mp4"}},
+            // Half a frame after a frame at 24 fps: on a time line of milliseconds, frames
+            // fall half a frame off a grid counted from the range's start.
+            {"half a frame in",
+             12,
+             2438,
+             4000,
+             4.0,
+             {"webm, 24 fps", "mkv, 24 fps", "wmv, 24 fps"}},
+            {"half a frame in, first only",
+             1000,
+             2438,
+             4000,
+             4.0,
+             {"webm, 24 fps", "mkv, 24 fps", "wmv, 24 fps"}},
+            {"far", 75, 1600, 3600, 4.0, {"avi", "avi, XviD", "ts", "mpg"}},
+            // After a keyframe at 0 whose B-frames put its decoding before the file's start.
+            {"in the first GOP", 12, 300, 2300, 4.0, {"avi, H.264", "mkv", "mp4", "ts"}},
+            {"first only", 1000, 2300, 3900, 4.0, {}},
+            {"first only, 22 s before",
+             1000,
+             22300,
+             23900,
+             24.0,
+             {"mp4", "mp4, 29.97 fps", "m4v", "mov", "mkv"}}};
         for (const Layout &layout : layouts) {
             for (const Kind &kind : kinds) {
                 if (!layout.kinds.isEmpty() && !layout.kinds.contains(kind.name))
