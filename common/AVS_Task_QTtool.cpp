@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QSettings>
 #include <QVideoSink>
@@ -69,6 +70,16 @@ bool isRegularFile(const QUrl &url)
     return true;
 }
 
+// The player names a picture stream it does not show: it describes every stream the file holds,
+// also one it has no parser or decoder for (H.264 in FLV or AVI here). A cover picture is a tag,
+// not a stream, and is not named so.
+bool namesHiddenPicture(const QMediaPlayer &player)
+{
+    const QMediaMetaData described = player.metaData();
+    return described.keys().contains(QMediaMetaData::VideoCodec) ||
+           !described.value(QMediaMetaData::Resolution).toSize().isEmpty();
+}
+
 QString timeText(qint64 ms)
 {
     return SRTQTime(ms).toString(QStringLiteral("hh:mm:ss"));
@@ -117,8 +128,11 @@ bool AVS_Task_QTtool::if_hasVideo(AVS_Task &task, QUrl url)
     }
     // The player gives no duration for an MP3 without a Xing header or for raw AAC, AC3 and MP2,
     // and cannot open MPEG-TS or MPEG-PS without their plug-ins: ffmpeg describes them. Nor does
-    // it show sound it has no decoder for (IMA ADPCM, TTA, MLP), which the loader leaves to ffmpeg.
-    if (!sound) {
+    // it show sound it has no decoder for (IMA ADPCM, TTA, MLP), which the loader leaves to ffmpeg,
+    // or a picture it cannot parse, which the stems take from ffmpeg. A file the player shows as
+    // sound alone, naming no other stream, does not wait for ffmpeg.
+    const bool pictureHidden = duration > 0 && !video && namesHiddenPicture(player);
+    if (!sound || pictureHidden) {
         FFMPEG_Strategy runner;
         runner.probeTimeoutMs = ffmpegTimeoutMs;
         if (!runner.loadFile_sync(path))
@@ -127,9 +141,10 @@ bool AVS_Task_QTtool::if_hasVideo(AVS_Task &task, QUrl url)
             duration = runner.getDuration();
             if (duration <= 0)
                 return false;
-            video = runner.hasVideoStream();
         }
-        sound = runner.hasAudioStream();
+        // A cover picture beside the sound is no video: hasVideoStream passes it over.
+        video = video || runner.hasVideoStream();
+        sound = sound || runner.hasAudioStream();
     }
     // Nothing to separate: the run would only fail to read the sound.
     if (!sound) {

@@ -17,7 +17,8 @@ public:
 
     // Audio separation: accepts anything with a sound stream that the media player loads with a
     // positive duration, and, when the player gives no duration, anything ffmpeg gives a
-    // positive duration for. Where the player sees no sound, ffmpeg's description decides.
+    // positive duration for. Where the player sees no sound, ffmpeg's description decides;
+    // where it names a picture stream it does not show, ffmpeg tells whether there is a picture.
     static bool if_hasVideo(AVS_Task &task, QUrl url);
     // Super-resolution: accepts an image (what the image loader reads, or a still picture that
     // ffmpeg reads), or a video with a picture size and a duration. Sound with only a cover

@@ -37,7 +37,10 @@ MediaRangeControl::MediaRangeControl(QWidget *editor, QMediaPlayer *player, cons
             [this](QMediaPlayer::MediaStatus status) {
                 if (status == QMediaPlayer::InvalidMedia)
                     playerFailed();
+                else if (status == QMediaPlayer::LoadedMedia)
+                    showMissingPicture();
             });
+    connect(player, &QMediaPlayer::hasVideoChanged, this, &MediaRangeControl::showMissingPicture);
     connect(widgets.slider, &MySlider::inTimeUpdate, this, &MediaRangeControl::inMarkMoved);
     connect(widgets.slider, &MySlider::outTimeUpdate, this, &MediaRangeControl::outMarkMoved);
     connect(widgets.slider, &MySlider::nowTimeUpdate, this, &MediaRangeControl::nowMarkMoved);
@@ -189,6 +192,19 @@ void MediaRangeControl::playerFailed()
     }
     showTaskRange();
     showNow(m_ownPosition);
+}
+
+void MediaRangeControl::showMissingPicture()
+{
+    if (m_unplayable || m_duration || !m_widgets.noticeLabel)
+        return;
+    // The file's sound plays; its picture is one the player has no parser or decoder for.
+    const bool missing = m_task->mediaType == TaskMediaType::Video && !m_player->hasVideo();
+    if (missing) {
+        qDebug() << "无法预览画面";
+        m_widgets.noticeLabel->setText(tr("此文件的画面无法预览, 仍可播放声音、设置时间范围"));
+    }
+    m_widgets.noticeLabel->setVisible(missing);
 }
 
 void MediaRangeControl::showNow(qint64 p)

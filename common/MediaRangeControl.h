@@ -34,7 +34,9 @@ class TaskBasis;
 //
 // When the player reports an error or invalid media, the notice says the file cannot be
 // previewed, the play buttons are disabled and Space, J and L do nothing; the range can still
-// be set on the time line.
+// be set on the time line. When the player has loaded a video's sound but shows no picture of it
+// (one it has no parser or decoder for), the notice says the picture cannot be previewed; the
+// sound plays as usual.
 class MediaRangeControl : public QObject
 {
     Q_OBJECT
@@ -46,7 +48,7 @@ public:
         QLabel *inLabel = nullptr;
         QLabel *outLabel = nullptr;
         QLabel *nowLabel = nullptr;
-        // Hidden until the player fails; then it says why there is no picture.
+        // Hidden until the player fails or shows no picture of a video; then it says why.
         QLabel *noticeLabel = nullptr;
         // Play, slower and faster: disabled when the player fails.
         QList<QAbstractButton *> playButtons;
@@ -81,6 +83,9 @@ public:
     void showTimeLine();
     // The player cannot play the file.
     void playerFailed();
+    // The player has loaded the file, or its picture came or went: the notice tells whether a
+    // video's picture is missing.
+    void showMissingPicture();
     bool previewable() const { return !m_unplayable; }
 
     // The task's range in the labels and, with a known duration, in the marks.

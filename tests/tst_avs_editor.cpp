@@ -5,6 +5,7 @@
 #include "MySlider.h"
 #include "TaskEditorRegistry.h"
 #include "TaskQListWidget.h"
+#include "TestFixtures.h"
 #include "VideoQtWidgets.h"
 
 #include <QApplication>
@@ -377,6 +378,60 @@ private slots:
         QCOMPARE(editor.player->playbackState(), QMediaPlayer::StoppedState);
         QCOMPARE(editor.player->playbackRate(), 1.0);
         QCOMPARE(child<QLabel>(&editor, "nowtimelabel")->text(), QString("00:00:10,000"));
+        editor.close();
+    }
+
+    // H.264 in FLV and AVI, which the player here plays as sound alone: the sound plays, the
+    // notice says the picture cannot be previewed, and playing stays possible. A video the
+    // player shows and a sound file with a cover picture get no notice.
+    void pictureThePlayerCannotShow_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("mediaType");
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("h264 in flv") << "clip.flv" << int(TaskMediaType::Video) << true;
+        QTest::newRow("h264 in avi") << "clip.avi" << int(TaskMediaType::Video) << true;
+        QTest::newRow("h264 in mp4") << "clip.mp4" << int(TaskMediaType::Video) << false;
+        QTest::newRow("mp3 with a cover") << "cover.mp3" << int(TaskMediaType::Audio) << false;
+    }
+
+    void pictureThePlayerCannotShow()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, mediaType);
+        QFETCH(bool, notice);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(file);
+        const QStringList picture{"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25:duration=3"};
+        const QStringList sound{"-f", "lavfi", "-i", "sine=duration=3"};
+        const QStringList encoding =
+            file.endsWith(".mp3")
+                ? QStringList{"-frames:v", "1",     "-map",           "1:a",         "-map", "0:v",
+                              "-c:v",      "mjpeg", "-disposition:v", "attached_pic"}
+                : QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+        QVERIFY(TestFixtures::runFfmpeg(picture + sound + encoding +
+                                        QStringList{"-c:a", "libmp3lame", path}));
+        auto task = makeTask(path.toStdString());
+        task->mediaType = mediaType;
+        task->durationMs = 3000;
+        task->outTimeMs = 3000;
+        VideoQtWidgets editor;
+        editor.set_mytask(task.get());
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+
+        // Played until the first position shows the range, then rewound.
+        QTRY_VERIFY_WITH_TIMEOUT(editor.rangeControl()->marksShown(), 20000);
+        auto *label = child<QLabel>(&editor, "previewNoticeLabel");
+        QCOMPARE(label->isVisible(), notice);
+        if (notice)
+            QCOMPARE(label->text(), QString("此文件的画面无法预览, 仍可播放声音、设置时间范围"));
+        for (const char *name : {"pushButton_2", "JtoolButton", "LtoolButton"})
+            QVERIFY2(child<QPushButton>(&editor, name)->isEnabled(), name);
+        QTest::keyClick(&editor, Qt::Key_Space);
+        QTRY_COMPARE(editor.player->playbackState(), QMediaPlayer::PlayingState);
+        QTRY_VERIFY(editor.player->position() > 0);
+        QCOMPARE(label->isVisible(), notice);
         editor.close();
     }
 

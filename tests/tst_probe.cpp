@@ -77,6 +77,21 @@ void TestProbe::initTestCase()
     QVERIFY(TestFixtures::runFfmpeg(
         picture + tone +
         QStringList{"-c:v", "mpeg4", "-c:a", "adpcm_ima_wav", "-ac", "2", m_files["adpcm.avi"]}));
+    // H.264 in FLV and AVI, which the media player here reads as sound only.
+    for (const QString &container : {QStringLiteral("flv"), QStringLiteral("avi")}) {
+        for (const QString &frames : {QStringLiteral("0"), QStringLiteral("2")}) {
+            for (const QString &sound : {QStringLiteral("libmp3lame"), QStringLiteral("aac"),
+                                         QStringLiteral("pcm_s16le")}) {
+                const QString name = "h264 bf" + frames + " " + sound + "." + container;
+                m_files[name] = d + "/" + name;
+                QVERIFY2(TestFixtures::runFfmpeg(picture + tone +
+                                                 QStringList{"-c:v", "libx264", "-bf", frames,
+                                                             "-pix_fmt", "yuv420p", "-c:a", sound,
+                                                             m_files[name]}),
+                         qPrintable(name));
+            }
+        }
+    }
     m_files["cover.mp3"] = d + "/cover.mp3";
     const QString cover = TestFixtures::makeImage(d, "cover.png", 64, 64);
     QVERIFY(TestFixtures::runFfmpeg(
@@ -141,6 +156,16 @@ void TestProbe::audioProbe_data()
                                               << "default" << true << 2 << "mp3";
     QTest::newRow("m4a with a cover picture") << "cover.m4a"
                                               << "default" << true << 2 << "m4a";
+    // The player shows no picture here; ffmpeg does.
+    for (const QString &container : {QStringLiteral("flv"), QStringLiteral("avi")}) {
+        for (const QString &frames : {QStringLiteral("0"), QStringLiteral("2")}) {
+            for (const QString &sound : {QStringLiteral("libmp3lame"), QStringLiteral("aac"),
+                                         QStringLiteral("pcm_s16le")}) {
+                const QString name = "h264 bf" + frames + " " + sound + "." + container;
+                QTest::newRow(qPrintable(name)) << name << "default" << true << 0 << container;
+            }
+        }
+    }
     QTest::newRow("sound the player cannot decode") << "adpcm.avi"
                                                     << "wav" << true << 0 << "wav";
     QTest::newRow("mp4 without sound") << "silent.mp4"

@@ -53,6 +53,8 @@ ff -f lavfi -i "testsrc=size=160x120" -frames:v 1 "$work/media/picture.png"
 ff -f lavfi -i "testsrc=size=160x120" -frames:v 1 "$work/media/picture.tga"
 ff -f lavfi -i "testsrc=size=320x240:rate=25:duration=12" -f lavfi -i "sine=duration=12" \
     -c:v mpeg2video -c:a mp2 -ac 2 "$work/media/rec.ts"
+ff -f lavfi -i "testsrc=size=320x180:rate=30:duration=4" -f lavfi -i "sine=duration=4" \
+    -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$work/media/clip.flv"
 ff -f lavfi -i "testsrc=size=4096x8:rate=25:duration=1" -f lavfi -i "sine=duration=1" \
     -c:v libx264 -pix_fmt yuv420p10le -c:a aac -shortest "$work/media/thin.mp4"
 

@@ -252,6 +252,10 @@ No need to load load...</translation>
         <source>此文件无法预览, 仍可设置时间范围</source>
         <translation>This file cannot be previewed; the time range can still be set</translation>
     </message>
+    <message>
+        <source>此文件的画面无法预览, 仍可播放声音、设置时间范围</source>
+        <translation>This file&apos;s picture cannot be previewed; its sound can still be played and the time range set</translation>
+    </message>
 </context>
 <context>
     <name>OutputFormat</name>

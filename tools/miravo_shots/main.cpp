@@ -6,8 +6,9 @@
 //   miravo_shots --lang zh|en --out FOLDER --media FOLDER
 //
 // The media folder holds song.wav, clip.mp4, picture.png, rec.ts (MPEG-TS, which the player
-// cannot preview), picture.tga (an RLE TGA, which only ffmpeg reads) and thin.mp4 (10-bit, so
-// thin that its encoder refuses the upscaled size at Start).
+// cannot preview), clip.flv (H.264 in FLV, whose sound the player plays without its picture),
+// picture.tga (an RLE TGA, which only ffmpeg reads) and thin.mp4 (10-bit, so thin that its
+// encoder refuses the upscaled size at Start).
 
 #include "DropFiles.h"
 #include "MainWindow.h"
@@ -101,6 +102,7 @@ void run(MainWindow &window, const QString &media)
     const QString clip = QDir(media).filePath("clip.mp4");
     const QString picture = QDir(media).filePath("picture.png");
     const QString stream = QDir(media).filePath("rec.ts");
+    const QString flash = QDir(media).filePath("clip.flv");
     const QString tga = QDir(media).filePath("picture.tga");
     const QString thin = QDir(media).filePath("thin.mp4");
 
@@ -109,10 +111,11 @@ void run(MainWindow &window, const QString &media)
     click(window, "avs_toolButton");
     shoot("audio-empty");
     if (QWidget *page = stack->currentWidget(); page && page->objectName() != "home_Whm") {
-        dropFiles(page, {song, clip, stream});
+        dropFiles(page, {song, clip, stream, flash});
         shoot("audio-tasks");
         shootEditor(page, "audio-editor");
         shootEditor(page, "audio-editor-no-preview", 2);
+        shootEditor(page, "audio-editor-flv", 3);
     }
 
     click(window, "SR_toolButton");
@@ -132,8 +135,8 @@ void run(MainWindow &window, const QString &media)
         settle(3000);
         for (QLabel *state : states) {
             if (!before.contains(state) && !state->toolTip().isEmpty())
-                QToolTip::showText(state->mapToGlobal(QPoint(0, state->height())),
-                                   state->toolTip(), state);
+                QToolTip::showText(state->mapToGlobal(QPoint(0, state->height())), state->toolTip(),
+                                   state);
         }
         shoot("sr-start-refused");
     }
@@ -176,7 +179,8 @@ int main(int argc, char *argv[])
     parser.addOption({"lang", "zh or en", "lang", "zh"});
     parser.addOption({"out", "folder for the pictures", "out", "."});
     parser.addOption(
-        {"media", "folder with song.wav, clip.mp4, picture.png, rec.ts, picture.tga, thin.mp4",
+        {"media",
+         "folder with song.wav, clip.mp4, picture.png, rec.ts, clip.flv, picture.tga, thin.mp4",
          "media", "."});
     parser.process(app);
 
