@@ -1,7 +1,9 @@
 #include "AVS_MDXNet_ONNX_Strategy.h"
 #include "AVS_QTLoaderFile.h"
+#include "AVS_Task_QTtool.h"
 #include "AVS_WAVFileSaveStrategy.h"
 #include "AvsTestSupport.h"
+#include "Globals.h"
 #include "OperationCanceledException.h"
 #include "OutputFormat.h"
 #include "PictureSeek.h"
@@ -11,8 +13,10 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <algorithm>
@@ -32,6 +36,7 @@ private:
     QTemporaryDir m_dir;
     QString m_log;
     QString m_tmp;
+    std::string m_identity; // the identity model's file, once made
     int m_outputs = 0;
 
     AVS_Task makeTask(int mediaType, const QString &suffix, qint64 inMs = 0, qint64 outMs = 1000)
@@ -133,10 +138,21 @@ private:
     // Both stems' models: the identity in large chunks, a few model runs for a whole range.
     bool loadIdentityModels(AVS_MDXNet_ONNX_Strategy &engine)
     {
-        const std::string model =
-            TestFixtures::makeOnnxModel(m_dir.path(), "identity256.onnx", "identity", 256, 256)
-                .toStdString();
-        return engine.loadOxxnModel_Instrumental(model) && engine.loadOxxnModel_Vocals(model);
+        if (m_identity.empty())
+            m_identity =
+                TestFixtures::makeOnnxModel(m_dir.path(), "identity256.onnx", "identity", 256, 256)
+                    .toStdString();
+        return engine.loadOxxnModel_Instrumental(m_identity) &&
+               engine.loadOxxnModel_Vocals(m_identity);
+    }
+
+    // TestFixtures::readSeconds once per file: the files read do not change.
+    static const TestFixtures::Seconds &played(const QString &path)
+    {
+        static QHash<QString, TestFixtures::Seconds> read;
+        if (!read.contains(path))
+            read.insert(path, TestFixtures::readSeconds(path));
+        return read[path];
     }
 
     // A seconds video, made at the rate an encoding's "-r" names; where libxvid makes B-frames,
@@ -203,9 +219,9 @@ private:
     static QString stemsProblem(const QStringList &outputs)
     {
         constexpr double slack = 0.005;
-        const TestFixtures::Seconds first = TestFixtures::readSeconds(outputs.value(0));
+        const TestFixtures::Seconds &first = played(outputs.value(0));
         for (qsizetype i = 1; i < outputs.size(); ++i) {
-            const TestFixtures::Seconds other = TestFixtures::readSeconds(outputs[i]);
+            const TestFixtures::Seconds &other = played(outputs[i]);
             QStringList problems;
             if (other.frames.size() != first.frames.size())
                 problems << QString("%1 frames against %2")
@@ -259,7 +275,7 @@ private:
                                 double step = 0.045, const TestFixtures::Seconds *source = nullptr)
     {
         constexpr double slack = 0.045;
-        const TestFixtures::Seconds out = TestFixtures::readSeconds(output);
+        const TestFixtures::Seconds &out = played(output);
         const double start = inMs / 1000.0, end = outMs / 1000.0;
         QList<int> whole; // the whole seconds the range holds
         for (int k = int(std::ceil(start)); k < end; ++k)
@@ -346,14 +362,17 @@ private:
         return problems.join(", ") + "; " + shown;
     }
 
-    // What ffmpeg reports as errors when it decodes the whole file.
+    // What ffmpeg reports as errors when it decodes the whole file (once per file).
     static QString decodeErrors(const QString &path)
     {
+        static QHash<QString, QString> reported;
+        if (const auto known = reported.constFind(path); known != reported.constEnd())
+            return *known;
         QProcess ffmpeg;
         ffmpeg.start(TestFixtures::ffmpegPath(),
                      {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
         ffmpeg.waitForFinished(-1);
-        return QString::fromUtf8(ffmpeg.readAllStandardError()).trimmed();
+        return reported[path] = QString::fromUtf8(ffmpeg.readAllStandardError()).trimmed();
     }
 
 private slots:
@@ -746,15 +765,25 @@ private slots:
                  qPrintable(figures));
     }
 
-    // The range's own picture whatever the keyframes, in every container the page writes:
-    // a new task's range (the whole file, from 0 s), recordings whose keyframes lie close
-    // together (the picture is copied, also up to the file's end), one far before the range
-    // with the next inside it, or only at the start (the picture is encoded, but where the MP4
-    // family hides up to 20 s before the range), and pictures the chosen container cannot hold
-    // (encoded). In every stem a player shows the second the range starts in from the range's
-    // start and the second it ends in up to its end, each second's picture begins with its
-    // beep, every stem shows what the first one shows, and a stem decodes without errors.
-    void rangePictureInStep_data()
+    // The range's own picture whatever the keyframes, in every container the page writes: a
+    // new task's range (the whole file, from 0 s); a copy from recordings whose keyframes lie
+    // close together (also up to the file's end, half a frame in, inside the first GOP); and an
+    // encoded picture from one keyframe far before the range or only at the start (but where
+    // the MP4 family hides up to 20 s before the range), and pictures the chosen container
+    // cannot hold. In every stem a player shows the second the range starts in from the
+    // range's start and the second it ends in up to its end, each second's picture begins with
+    // its beep, every stem shows what the first one shows, and a stem decodes without errors.
+    void newTaskPictureInStep_data() { addStemRows(Group::NewTask); }
+    void newTaskPictureInStep() { checkStems(); }
+    void rangePictureInStep_data() { addStemRows(Group::Copied); }
+    void rangePictureInStep() { checkStems(); }
+    void encodedPictureInStep_data() { addStemRows(Group::Encoded); }
+    void encodedPictureInStep() { checkStems(); }
+
+private:
+    enum class Group { NewTask, Copied, Encoded };
+
+    void addStemRows(Group group)
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QStringList>("encoding");
@@ -843,6 +872,7 @@ private slots:
         // (screen recordings, browsers' WebM recordings; the range in the last seconds).
         struct Layout
         {
+            Group group;
             const char *name;
             int gop;
             qint64 inMs;
@@ -851,10 +881,11 @@ private slots:
             QStringList kinds; // empty: all
         };
         const QList<Layout> layouts{
-            {"from 0 s", 12, 0, 4000, 4.0, {}},
-            {"close", 12, 2800, 3700, 4.0, {}},
+            {Group::NewTask, "from 0 s", 12, 0, 4000, 4.0, {}},
+            {Group::Copied, "close", 12, 2800, 3700, 4.0, {}},
             // Just after a keyframe (2.4 s), up to the file's end.
-            {"close, to the end",
+            {Group::Copied,
+             "close, to the end",
              12,
              2420,
              4000,
@@ -863,23 +894,65 @@ private slots:
               "3gp, H.263", "VP8 into mp4"}},
             // Half a frame after a frame at 24 fps: on a time line of milliseconds, frames
             // fall half a frame off a grid counted from the range's start.
-            {"half a frame in",
+            {Group::Copied,
+             "half a frame in",
              12,
              2438,
              4000,
              4.0,
              {"webm, 24 fps", "mkv, 24 fps", "wmv, 24 fps"}},
-            {"half a frame in, first only",
+            {Group::Encoded,
+             "half a frame in, first only",
              1000,
              2438,
              4000,
              4.0,
              {"webm, 24 fps", "mkv, 24 fps", "wmv, 24 fps"}},
-            {"far", 75, 1600, 3600, 4.0, {"avi", "avi, XviD", "ts", "mpg"}},
+            {Group::Encoded, "far", 75, 1600, 3600, 4.0, {"avi", "avi, XviD", "ts", "mpg"}},
             // After a keyframe at 0 whose B-frames put its decoding before the file's start.
-            {"in the first GOP", 12, 300, 2300, 4.0, {"avi, H.264", "mkv", "mp4", "ts"}},
-            {"first only", 1000, 2300, 3900, 4.0, {}},
-            {"first only, 22 s before",
+            {Group::Copied,
+             "in the first GOP",
+             12,
+             300,
+             2300,
+             4.0,
+             {"avi, H.264", "mkv", "mp4", "ts"}},
+            // Each container's encoder, and the sources whose decoding differs.
+            {Group::Encoded,
+             "first only",
+             1000,
+             2300,
+             3900,
+             4.0,
+             {"avi",
+              "avi, B-frames",
+              "avi, XviD",
+              "avi, DivX",
+              "avi, H.264",
+              "mkv",
+              "mp4",
+              "mp4, 29.97 fps",
+              "avi, 29.97 fps",
+              "m4v",
+              "mov",
+              "webm",
+              "webm, 24 fps",
+              "ogv",
+              "ts",
+              "m2ts",
+              "mts",
+              "mpg",
+              "mpg, B-frames",
+              "mpeg",
+              "vob",
+              "flv",
+              "wmv",
+              "asf",
+              "nut",
+              "3gp, H.263",
+              "VP8 into mp4"}},
+            {Group::Encoded,
+             "first only, 22 s before",
              1000,
              22300,
              23900,
@@ -887,7 +960,8 @@ private slots:
              {"mp4", "mp4, 29.97 fps", "m4v", "mov", "mkv"}}};
         for (const Layout &layout : layouts) {
             for (const Kind &kind : kinds) {
-                if (!layout.kinds.isEmpty() && !layout.kinds.contains(kind.name))
+                if (layout.group != group ||
+                    (!layout.kinds.isEmpty() && !layout.kinds.contains(kind.name)))
                     continue;
                 QString tag = QString(kind.name).remove(' ').replace(',', '-');
                 QTest::addRow("%s, %s", kind.name, layout.name)
@@ -902,7 +976,7 @@ private slots:
         }
     }
 
-    void rangePictureInStep()
+    void checkStems()
     {
         QFETCH(QString, fileName);
         QFETCH(QStringList, encoding);
@@ -918,25 +992,26 @@ private slots:
         // may add to that (the frame slots are 40 ms).
         const QString source = m_dir.filePath(fileName);
         const bool avi = outputs[0].endsWith(".avi");
-        const TestFixtures::Seconds played = TestFixtures::readSeconds(source);
-        // ffmpeg's packed XviD marks the empty frame after each picture as key too, and its seek
-        // in the AVI lands there: a copy from inside the file starts without its picture.
-        const bool packed = encoding.contains("libxvid") && inMs > 0;
-        const bool cleanSource = !packed && decodeErrors(source).isEmpty();
         for (const QString &output : outputs) {
-            const QString problem = rangeProblem(output, inMs, outMs, StemPicture::shownLead,
-                                                 avi ? 0.012 : 0.045, avi ? &played : nullptr);
+            const QString problem =
+                rangeProblem(output, inMs, outMs, StemPicture::shownLead, avi ? 0.012 : 0.045,
+                             avi ? &played(source) : nullptr);
             QVERIFY2(problem.isEmpty(), qPrintable(QFileInfo(output).fileName() + ": " + problem));
-            if (cleanSource) {
-                const QString errors = decodeErrors(output);
-                QVERIFY2(errors.isEmpty(),
-                         qPrintable(QFileInfo(output).fileName() + ": " + errors));
-            }
         }
         const QString problem = stemsProblem(outputs);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        // ffmpeg's packed XviD marks the empty frame after each picture as key too, and its seek
+        // in the AVI lands there: a copy from inside the file starts without its picture. The
+        // stems share their picture: the first one tells.
+        const bool packed = encoding.contains("libxvid") && inMs > 0;
+        if (!packed && decodeErrors(source).isEmpty()) {
+            const QString errors = decodeErrors(outputs[0]);
+            QVERIFY2(errors.isEmpty(),
+                     qPrintable(QFileInfo(outputs[0]).fileName() + ": " + errors));
+        }
     }
 
+private slots:
     // A picture the encoder refuses (4:2:0 needs even sizes) is copied from its keyframe
     // instead, however far before the range.
     void encodingFallsBackToTheCopy()
@@ -1047,6 +1122,57 @@ private slots:
         QCOMPARE(task.getOutFiles().size(), size_t(2));
         for (const std::string &output : task.getOutFiles())
             QCOMPARE(ffprobe(QString::fromStdString(output)).count("codec_type=video"), 1);
+    }
+
+    // H.264 in FLV and AVI, which the multimedia framework here reads as sound alone: the
+    // page's probe takes them as video in their own container, and a new task's stems keep the
+    // picture over the whole file.
+    void probedH264KeepsThePicture_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QStringList>("encoding");
+        const QStringList h264{"-c:v", "libx264", "-g", "25", "-pix_fmt", "yuv420p"};
+        QTest::newRow("flv, MP3") << "flv" << h264 + QStringList{"-bf", "0", "-c:a", "libmp3lame"};
+        QTest::newRow("flv, B-frames, AAC") << "flv" << h264 + QStringList{"-c:a", "aac"};
+        QTest::newRow("avi, MP3") << "avi" << h264 + QStringList{"-bf", "0", "-c:a", "libmp3lame"};
+        QTest::newRow("avi, B-frames, PCM") << "avi" << h264 + QStringList{"-c:a", "pcm_s16le"};
+    }
+
+    void probedH264KeepsThePicture()
+    {
+        QFETCH(QString, container);
+        QFETCH(QStringList, encoding);
+        qunsetenv("MIRAVO_FFMPEG");
+        QSettings(ORGANIZATION_Name, APPLICATION_Name).remove(QSettings_KEY_AVS_OutType_suffix);
+        const QString dir = m_dir.filePath(QString("h264/") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(dir + "/out"));
+        const QString input =
+            TestFixtures::makeSecondsVideo(dir, "clip." + container, encoding, 3.0);
+        QVERIFY(!input.isEmpty());
+
+        AVS_Task task;
+        QVERIFY(AVS_Task_QTtool::if_hasVideo(task, QUrl::fromLocalFile(input)));
+        QCOMPARE(task.mediaType, int(TaskMediaType::Video));
+        QCOMPARE(QString::fromStdString(task.outSuffix), container);
+        QCOMPARE(task.inTimeMs, 0LL);
+        task.outDir = (dir + "/out").toStdString();
+        task.modelTypes = {Instrumental, Vocals};
+        AVS_QTLoaderFile loader;
+        AVS_MDXNet_ONNX_Strategy engine(nullptr, &loader);
+        QVERIFY(loadIdentityModels(engine));
+        engine.processTask(task);
+
+        QCOMPARE(QString::fromStdString(task.getOutInfo()), QString());
+        QCOMPARE(task.getState(), int(TaskState::Finished));
+        QCOMPARE(task.getOutFiles().size(), size_t(2));
+        for (const std::string &output : task.getOutFiles()) {
+            const QString path = QString::fromStdString(output);
+            QCOMPARE(ffprobe(path).count("codec_type=video"), 1);
+            const auto [first, end] = streamSpan(path, "video");
+            // (B-frames start it a little late, as in the source.)
+            QVERIFY2(first <= 0.1 && end - first >= 2.9,
+                     qPrintable(QString("%1: picture %2 to %3 s").arg(path).arg(first).arg(end)));
+        }
     }
 
     // ffmpeg's packet listing: times at the listing's offset, the decoding time where a packet
