@@ -6,13 +6,15 @@
 //   miravo_shots --lang zh|en --out FOLDER --media FOLDER
 //
 // The media folder holds song.wav, clip.mp4, picture.png, rec.ts (MPEG-TS, which the player
-// cannot preview), picture.tga (an RLE TGA, which only ffmpeg reads) and thin.mp4 (10-bit, so
-// thin that its encoder refuses the upscaled size at Start).
+// cannot preview), picture.tga (an RLE TGA, which only ffmpeg reads), thin.mp4 (10-bit, so
+// thin that its encoder refuses the upscaled size at Start) and slow-trial-ffmpeg (an ffmpeg
+// whose trials of an encoder never answer, so that Start is seen checking).
 
 #include "DropFiles.h"
 #include "MainWindow.h"
 #include "SR_settingqtwidgetsclass.h"
 #include "StartUp.h"
+#include "TaskPage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -132,10 +134,25 @@ void run(MainWindow &window, const QString &media)
         settle(3000);
         for (QLabel *state : states) {
             if (!before.contains(state) && !state->toolTip().isEmpty())
-                QToolTip::showText(state->mapToGlobal(QPoint(0, state->height())),
-                                   state->toolTip(), state);
+                QToolTip::showText(state->mapToGlobal(QPoint(0, state->height())), state->toolTip(),
+                                   state);
         }
         shoot("sr-start-refused");
+
+        // Start checking a size with an encoder that does not answer, until Stop.
+        auto *tasks = qobject_cast<TaskPage *>(page);
+        for (int waited = 0; tasks && tasks->isRunning() && waited < 240; ++waited)
+            settle(500);
+        qputenv("MIRAVO_FFMPEG", QDir(media).filePath("slow-trial-ffmpeg").toLocal8Bit());
+        dropFiles(page, {clip});
+        settle(1500);
+        QTimer::singleShot(1500, page, [page] {
+            shoot("sr-start-checking");
+            click(*page, "stoppushButton");
+        });
+        click(*page, "runpushButton");
+        qunsetenv("MIRAVO_FFMPEG");
+        shoot("sr-start-stopped");
     }
 
     click(window, "setting_toolButton");
@@ -175,9 +192,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.addOption({"lang", "zh or en", "lang", "zh"});
     parser.addOption({"out", "folder for the pictures", "out", "."});
-    parser.addOption(
-        {"media", "folder with song.wav, clip.mp4, picture.png, rec.ts, picture.tga, thin.mp4",
-         "media", "."});
+    parser.addOption({"media",
+                      "folder with song.wav, clip.mp4, picture.png, rec.ts, picture.tga, thin.mp4",
+                      "media", "."});
     parser.process(app);
 
     g_outDir = parser.value("out");
