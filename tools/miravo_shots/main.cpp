@@ -193,7 +193,8 @@ int main(int argc, char *argv[])
     parser.addOption({"lang", "zh or en", "lang", "zh"});
     parser.addOption({"out", "folder for the pictures", "out", "."});
     parser.addOption({"media",
-                      "folder with song.wav, clip.mp4, picture.png, rec.ts, picture.tga, thin.mp4",
+                      "folder with song.wav, clip.mp4, picture.png, rec.ts, picture.tga, thin.mp4, "
+                      "slow-trial-ffmpeg",
                       "media", "."});
     parser.process(app);
 
