@@ -99,8 +99,9 @@ private slots:
     void startAsksTheEncoder_data();
     void startAsksTheEncoder();
     void closeDuringTheEncoderTrial();
-    void startJudgesWhatTheEngineWrites_data();
-    void startJudgesWhatTheEngineWrites();
+    void startJudgesWhatTheEngineRefuses_data();
+    void startJudgesWhatTheEngineRefuses();
+    void passedTasksAreWrittenAtTheJudgedSize();
     void encoderQuestionOncePerSizeAndStop();
 
 private:
@@ -116,6 +117,33 @@ private:
         drop(&page, urls);
     }
 
+    // A 0.3 s H.264 clip of this stored size, with the output options given (pixel shape and
+    // format), turned by its display matrix; empty when ffmpeg failed.
+    QString makeClip(const QString &size, const QString &options, int turn)
+    {
+        const QString clip = m_root->filePath("clip.mp4");
+        if (!TestFixtures::runFfmpeg(
+                QStringList{"-f", "lavfi", "-i",
+                            "testsrc2=size=" + size + ":rate=10:duration=0.3"} +
+                options.split(' ') + QStringList{"-c:v", "libx264", clip}))
+            return {};
+        return turn == 0 || TestFixtures::turnVideo(clip, turn) ? clip : QString();
+    }
+    // The clip once for each video extension, as the probe found it.
+    void addForEveryExtension(SR_TaskListUI_main &page, const QString &clip)
+    {
+        addFiles(page, {clip});
+        QCOMPARE(page.tasks.size(), size_t(1));
+        for (qsizetype i = 1; i < videoExtensions.size(); ++i)
+            page.tasks.push_back(std::make_shared<SR_Task>(*page.tasks.front()));
+        for (qsizetype i = 0; i < videoExtensions.size(); ++i)
+            page.tasks[size_t(i)]->outSuffix = videoExtensions[i].toStdString();
+        page.list()->reloadData();
+    }
+
+    const QStringList videoExtensions{"mpg",  "mpeg", "vob", "mp4",  "m4v", "mov",
+                                      "mkv",  "nut",  "ts",  "m2ts", "mts", "avi",
+                                      "webm", "flv",  "wmv", "asf",  "ogg", "ogv"};
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_models;
     QString m_out;
@@ -433,63 +461,43 @@ void TestSrPage::closeDuringTheEncoderTrial()
     QVERIFY(!TestFixtures::processAlive(file.readAll().trimmed().toLongLong()));
 }
 
-void TestSrPage::startJudgesWhatTheEngineWrites_data()
+void TestSrPage::startJudgesWhatTheEngineRefuses_data()
 {
     QTest::addColumn<QString>("size");    // stored
     QTest::addColumn<QString>("options"); // the source's pixel shape and format
     QTest::addColumn<int>("turn");        // degrees clockwise of its display matrix
     QTest::addColumn<QStringList>("refused");
-    // Whether what passes is upscaled and written (else the upscaler fails at once: the
-    // engine's outcome is then its own verdict after the cut).
-    QTest::addColumn<bool>("written");
 
-    // Upscaled x4. MPEG-2 names no such display aspects and makes the pixels square; its
-    // encoder refuses sides that are multiples of 4096. 4096x28 with 3:2 pixels: MPEG-2 (and
-    // FLV) write 6144x28.
-    QTest::newRow("3:2 pixels") << "1024x7"
-                                << "-vf setsar=3/2 -pix_fmt yuv444p" << 0 << QStringList() << true;
-    // Shown as 8x2100 with 1:2 pixels: 32x8400, or 32x16800 made square, beyond MPEG-2's 16383.
+    // Upscaled x4. Shown as 8x2100 with 1:2 pixels: 32x8400, or 32x16800 where the pixels are
+    // made square (MPEG-2 names no such display aspect), beyond MPEG-2's 16383.
     const QStringList mpeg{"mpg", "mpeg", "vob"};
     QTest::newRow("2:1 pixels, turned")
         << "2100x8"
-        << "-vf setsar=2/1 -pix_fmt yuv420p" << 270 << mpeg + QStringList{"avi"} << false;
+        << "-vf setsar=2/1 -pix_fmt yuv420p" << 270 << mpeg + QStringList{"avi"};
     // Shown as 4x2048, 16x8192 upscaled, written deep where the container takes it: HEVC
-    // refuses that shape.
+    // refuses that shape, and MPEG-2 sides that are multiples of 4096.
     QTest::newRow("10-bit, turned")
         << "2048x4"
         << "-pix_fmt yuv420p10le" << 90
-        << mpeg + QStringList{"mp4", "m4v", "mov", "mkv", "nut", "ts", "m2ts", "mts", "avi"}
-        << false;
+        << mpeg + QStringList{"mp4", "m4v", "mov", "mkv", "nut", "ts", "m2ts", "mts", "avi"};
 }
 
-// Start refuses, for every video extension, exactly what the engine refuses after the cut, with
-// the same size in its text; what it lets through is written at the size it judged.
-void TestSrPage::startJudgesWhatTheEngineWrites()
+// Start refuses, for every video extension, exactly what the engine refuses after the cut (the
+// engine given the task alone, asking the encoders itself), with the same size in its text.
+// What Start lets through reaches the upscaler, here one that fails at once.
+void TestSrPage::startJudgesWhatTheEngineRefuses()
 {
     QFETCH(QString, size);
     QFETCH(QString, options);
     QFETCH(int, turn);
     QFETCH(QStringList, refused);
-    QFETCH(bool, written);
 
-    static const QStringList extensions{"mpg",  "mpeg", "vob", "mp4",  "m4v", "mov",
-                                        "mkv",  "nut",  "ts",  "m2ts", "mts", "avi",
-                                        "webm", "flv",  "wmv", "asf",  "ogg", "ogv"};
-    const QString clip = m_root->filePath("clip.mp4");
-    QVERIFY(TestFixtures::runFfmpeg(
-        QStringList{"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=10:duration=0.3"} +
-        options.split(' ') + QStringList{"-c:v", "libx264", clip}));
-    if (turn != 0)
-        QVERIFY(TestFixtures::turnVideo(clip, turn));
+    const QString clip = makeClip(size, options, turn);
+    QVERIFY(!clip.isEmpty());
     SR_TaskListUI_main page;
-    addFiles(page, {clip});
-    QCOMPARE(page.tasks.size(), size_t(1));
-    // The file once for each extension, as the probe found it.
-    for (qsizetype i = 1; i < extensions.size(); ++i)
-        page.tasks.push_back(std::make_shared<SR_Task>(*page.tasks.front()));
-    for (qsizetype i = 0; i < extensions.size(); ++i)
-        page.tasks[size_t(i)]->outSuffix = extensions[i].toStdString();
-    page.list()->reloadData();
+    addForEveryExtension(page, clip);
+    if (QTest::currentTestFailed())
+        return;
 
     // Start's verdict stands before the run starts; the run itself is not needed.
     page.findChild<QPushButton *>("runpushButton")->click();
@@ -500,44 +508,59 @@ void TestSrPage::startJudgesWhatTheEngineWrites()
     QStringList refusedAtStart;
     QStringList reasons; // Start's, empty where it let the task through
     std::vector<SR_Task> alone;
-    for (qsizetype i = 0; i < extensions.size(); ++i) {
+    for (qsizetype i = 0; i < videoExtensions.size(); ++i) {
         const SR_Task &task = *page.tasks[size_t(i)];
         const QString text = QString::fromStdString(task.getOutInfo());
         const bool refusal = task.getState() == TaskState::Error && text.startsWith(atStart);
         if (refusal)
-            refusedAtStart << extensions[i];
+            refusedAtStart << videoExtensions[i];
         reasons << (refusal ? text.mid(atStart.size()) : QString());
-        // The engine gets the task by itself and asks the encoders itself.
         alone.push_back(task);
         alone.back().set_stateWaiting();
         alone.back().setOutInfo({});
         alone.back().encoderAnswers.reset();
     }
-    const QString failing = TestFixtures::makeScript(m_root->path(), "failing", "exit 3");
-    runEngines(alone, written ? TestFixtures::fakeUpscalerPath() : failing);
+    runEngines(alone, TestFixtures::makeScript(m_root->path(), "failing", "exit 3"));
 
-    for (qsizetype i = 0; i < extensions.size(); ++i) {
+    for (qsizetype i = 0; i < videoExtensions.size(); ++i) {
         const SR_Task &task = alone[size_t(i)];
-        const QString text = QString::fromStdString(task.getOutInfo());
-        const QByteArray where = (extensions[i] + ": " + text).toUtf8();
-        if (!reasons[i].isEmpty()) {
-            QVERIFY2(task.getState() == TaskState::Error, where.constData());
-            QCOMPARE(text, "错误!最后处理失败, " + reasons[i]);
-            continue;
-        }
-        if (!written) {
-            QCOMPARE(text, QString("错误!最后处理失败, 放大程序出错退出,代码 3"));
-            continue;
-        }
+        QCOMPARE(task.getState(), int(TaskState::Error));
+        QCOMPARE(QString::fromStdString(task.getOutInfo()),
+                 "错误!最后处理失败, " +
+                     (reasons[i].isEmpty() ? QString("放大程序出错退出,代码 3") : reasons[i]));
+    }
+    QCOMPARE(refusedAtStart, refused);
+}
+
+// What Start lets through is written at the size it judged, and it lets through what the engine
+// writes: a source with 3:2 pixels to every video extension, through the page's run.
+void TestSrPage::passedTasksAreWrittenAtTheJudgedSize()
+{
+    const QString clip = makeClip("1024x6", "-vf setsar=3/2 -pix_fmt yuv420p", 0);
+    QVERIFY(!clip.isEmpty());
+    SR_TaskListUI_main page;
+    addForEveryExtension(page, clip);
+    if (QTest::currentTestFailed())
+        return;
+    // Upscaled x4: MPEG-2 makes the pixels square (its encoder refuses sides that are multiples
+    // of 4096); H.264 keeps their shape.
+    QCOMPARE(SR_TaskListUI_main::writtenPicture(*page.tasks[0]), QSize(6144, 24));
+    QCOMPARE(SR_TaskListUI_main::writtenPicture(*page.tasks[3]), QSize(4096, 24));
+
+    page.findChild<QPushButton *>("runpushButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 240000);
+    for (qsizetype i = 0; i < videoExtensions.size(); ++i) {
+        const SR_Task &task = *page.tasks[size_t(i)];
+        const QByteArray where =
+            (videoExtensions[i] + ": " + QString::fromStdString(task.getOutInfo())).toUtf8();
         QVERIFY2(task.getState() == TaskState::Finished, where.constData());
         const std::vector<std::string> outputs = task.getOutFiles();
         QVERIFY2(outputs.size() == 1, where.constData());
         const QString description =
             TestFixtures::videoDescription(QString::fromStdString(outputs.front()));
         QVERIFY2(TestFixtures::pictureSize(description) == SR_TaskListUI_main::writtenPicture(task),
-                 qPrintable(extensions[i] + ": " + description));
+                 qPrintable(videoExtensions[i] + ": " + description));
     }
-    QCOMPARE(refusedAtStart, refused);
 }
 
 // However many rows share a picture size, Start asks the encoder about it once, whatever the
