@@ -174,6 +174,7 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
     QImage thumbnail;
     int kind = TaskMediaType::Image;
     bool deep = false;
+    SR_VideoSource picture;
 
     // A large photo is read at a reduced size only: its full pixels would take hundreds of
     // megabytes on the GUI thread, and Qt's reader refuses pictures over 128 MB outright.
@@ -210,8 +211,8 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
                 return false;
             thumbnail = runner.ThumbnailImage(160, 90);
             kind = TaskMediaType::Video;
-            const SR_VideoSource source = SR_VideoSource::fromDescription(runner.probeText);
-            deep = SR_VideoOutput::deepPicture(source.deep(), source.transfer);
+            picture = SR_VideoSource::fromDescription(runner.probeText);
+            deep = SR_VideoOutput::deepPicture(picture.deep(), picture.transfer);
         }
     }
 
@@ -219,6 +220,9 @@ bool AVS_Task_QTtool::SR_if_hasVideo(SR_Task &task, QUrl url)
     task.mediaType = kind;
     task.mediaSize = size;
     task.deepPicture = deep;
+    task.pixelAspectNum = picture.pixelAspectNum;
+    task.pixelAspectDen = picture.pixelAspectDen;
+    task.rotation = picture.rotation;
     task.thumbnail = thumbnail;
 
     const QSettings settings(ORGANIZATION_Name, APPLICATION_Name);

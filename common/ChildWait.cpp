@@ -1,6 +1,7 @@
 #include "ChildWait.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 #include <utility>
@@ -72,9 +74,11 @@ bool isUserInput(QEvent::Type type)
 class WaitFilter : public QObject
 {
 public:
-    WaitFilter(QWidget *scopeWidget, std::function<void(QWidget *)> closeRequested)
+    WaitFilter(QWidget *scopeWidget, QWidget *through,
+               std::function<void(QWidget *)> closeRequested)
         : m_modal(QGuiApplication::modalWindow())
         , m_scopeWidget(scopeWidget)
+        , m_through(through)
         , m_closeRequested(std::move(closeRequested))
     {
         QCoreApplication::instance()->installEventFilter(this);
@@ -99,6 +103,8 @@ protected:
         // keeps input from the other windows while it shows.
         if (!isUserInput(event->type()) || QGuiApplication::modalWindow() != m_modal || endingPress)
             return false;
+        if (goesThrough(object, event))
+            return false;
         if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) {
             // The window hands a release to the widget that took the press.
             if (!object->isWidgetType())
@@ -110,6 +116,39 @@ protected:
     }
 
 private:
+    bool holdsThrough(const QWidget *widget) const
+    {
+        return widget && (widget == m_through || m_through->isAncestorOf(widget));
+    }
+
+    // Input for the widget let through: its window hands on a press or a move over it and keys
+    // while it has the focus (a release always goes on to the widget that took the press); the
+    // widget and what it holds then get them.
+    bool goesThrough(QObject *object, QEvent *event) const
+    {
+        if (!m_through || !m_through->isVisible() || !m_through->isEnabled())
+            return false;
+        if (object->isWidgetType())
+            return holdsThrough(static_cast<QWidget *>(object));
+        QWidget *window = m_through->window();
+        if (object != window->windowHandle())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            return holdsThrough(window->childAt(at));
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return holdsThrough(QApplication::focusWidget());
+        default:
+            return false;
+        }
+    }
+
     // The release of a press made before the wait: the press ends as if the pointer had left
     // the widget, so a button comes back up without a click.
     void endPress(QWidget *widget, QEvent *event)
@@ -131,6 +170,7 @@ private:
 
     QWindow *m_modal;
     QPointer<QWidget> m_scopeWidget;
+    QPointer<QWidget> m_through;
     std::function<void(QWidget *)> m_closeRequested;
 };
 
@@ -240,7 +280,8 @@ ChildWait::Outcome ChildWait::Until::exec(int timeoutMs, const std::function<boo
     std::unique_ptr<WaitFilter> filter;
     if (onGuiThread() && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         filter = std::make_unique<WaitFilter>(
-            scope ? scope->m_widget.data() : nullptr, [&loop, &closed](QWidget *window) {
+            scope ? scope->m_widget.data() : nullptr, scope ? scope->m_through.data() : nullptr,
+            [&loop, &closed](QWidget *window) {
                 // Once the close has been handled: a window that refused it is still shown.
                 QTimer::singleShot(0, &loop, [&loop, &closed, window = QPointer<QWidget>(window)] {
                     if (!window || !window->isVisible()) {
@@ -281,4 +322,9 @@ ChildWait::WindowScope::WindowScope(QWidget *widget)
 ChildWait::WindowScope::~WindowScope()
 {
     innermostScope = m_outer;
+}
+
+void ChildWait::WindowScope::letThrough(QWidget *widget)
+{
+    m_through = widget;
 }

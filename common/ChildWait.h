@@ -15,8 +15,9 @@ class QWidget;
 // On the GUI thread a wait paints: a local event loop runs, so timers, close requests and a quit
 // of the application are handled while it waits. Two rules keep the caller's objects in place:
 // - user input made meanwhile is dropped, never delivered later (input to a modal box opened
-//   during the wait still reaches it); a mouse or key release goes on to the widget that took
-//   its press, where it ends the press without acting (a button comes back up, unclicked);
+//   during the wait still reaches it, and so does input to a widget its WindowScope lets
+//   through); a mouse or key release goes on to the widget that took its press, where it ends
+//   the press without acting (a button comes back up, unclicked);
 // - no object is deleted later (deleteLater) while a wait runs: such deletions are held until
 //   the outermost wait has ended, and then happen once its caller is back in its event loop.
 //   A row, editor or page that events of the wait retire (a close, a quit) therefore stays a
@@ -83,11 +84,15 @@ public:
         // A painting wait that answered to this scope was interrupted: the window closed, or
         // the application quit.
         bool interrupted() const { return m_interrupted; }
+        // During the waits that answer to this scope, the clicks on widget (and on what it
+        // holds) and the keys while it has the focus act as usual, such as a Stop button's.
+        void letThrough(QWidget *widget);
 
     private:
         friend class ChildWait;
         friend class Until;
         QPointer<QWidget> m_widget;
+        QPointer<QWidget> m_through;
         WindowScope *m_outer;
         bool m_interrupted = false;
     };

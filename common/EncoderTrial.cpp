@@ -33,23 +33,39 @@ EncoderTrial::EncoderTrial(const QString &program, const QStringList &outputArgu
 {
 }
 
-EncoderTrial::Answer EncoderTrial::ask(const QSize &size, const std::function<bool()> &stop) const
+EncoderTrial::Answer EncoderTrial::ask(const QSize &size, const std::function<bool()> &stop,
+                                       EncoderAnswers *runAnswers) const
 {
-    const Answer kept = known(size);
-    if (kept != Answer::Unknown)
-        return kept;
-    const Answer answer = run(size, stop);
-    if (answer != Answer::Unknown) {
-        const QMutexLocker locker(&answersMutex);
-        answers.insert(key(size), answer);
+    const QString question = key(size);
+    if (runAnswers) {
+        if (const std::optional<Answer> given = runAnswers->find(question))
+            return *given;
     }
+    Answer answer = known(size);
+    if (answer == Answer::Unknown) {
+        answer = run(size, stop);
+        if (answer != Answer::Unknown) {
+            const QMutexLocker locker(&answersMutex);
+            answers.insert(question, answer);
+        } else if (stop && stop()) {
+            // Cut short: no answer, for the run either.
+            return answer;
+        }
+    }
+    if (runAnswers)
+        runAnswers->keep(question, answer);
     return answer;
 }
 
-EncoderTrial::Answer EncoderTrial::known(const QSize &size) const
+EncoderTrial::Answer EncoderTrial::known(const QSize &size, const EncoderAnswers *runAnswers) const
 {
+    const QString question = key(size);
+    if (runAnswers) {
+        if (const std::optional<Answer> given = runAnswers->find(question))
+            return *given;
+    }
     const QMutexLocker locker(&answersMutex);
-    return answers.value(key(size), Answer::Unknown);
+    return answers.value(question, Answer::Unknown);
 }
 
 QString EncoderTrial::key(const QSize &size) const
@@ -101,4 +117,19 @@ EncoderTrial::Answer EncoderTrial::run(const QSize &size, const std::function<bo
         return Answer::Refuses;
     qDebug() << "编码器试写失败" << m_program << args << errors;
     return Answer::Unknown;
+}
+
+std::optional<EncoderTrial::Answer> EncoderAnswers::find(const QString &question) const
+{
+    const QMutexLocker locker(&m_mutex);
+    const auto found = m_answers.constFind(question);
+    if (found == m_answers.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void EncoderAnswers::keep(const QString &question, EncoderTrial::Answer answer)
+{
+    const QMutexLocker locker(&m_mutex);
+    m_answers.insert(question, answer);
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QHash>
+#include <QMutex>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+
+class EncoderAnswers;
 
 // Whether an encoder of ffmpeg writes pictures of a given size, found by having it write one:
 // encoders refuse sizes that no table of limits tells (libx265 takes 8192x32 and 4096x16, but
@@ -26,10 +31,13 @@ public:
 
     // Runs ffmpeg once for a size not answered yet. The wait paints on the GUI thread and is
     // sliced elsewhere (ChildWait::painting); `stop` is looked at every slice. Unknown is not
-    // kept, so a later question tries again.
-    Answer ask(const QSize &size, const std::function<bool()> &stop = {}) const;
-    // The answer kept for the size, Unknown when there is none; runs nothing.
-    Answer known(const QSize &size) const;
+    // kept for the process, so a later question tries again; within `runAnswers` (when given)
+    // every answer is kept, Unknown too, except that of a question cut short by `stop`.
+    Answer ask(const QSize &size, const std::function<bool()> &stop = {},
+               EncoderAnswers *runAnswers = nullptr) const;
+    // The answer kept for the size (in `runAnswers` first, when given), Unknown when there is
+    // none; runs nothing.
+    Answer known(const QSize &size, const EncoderAnswers *runAnswers = nullptr) const;
 
     // How long one trial may take; a large picture takes seconds to make.
     static int timeoutMs;
@@ -42,4 +50,17 @@ private:
     QStringList m_arguments;
     QString m_pixelFormat;
     QString m_suffix;
+};
+
+// The answers that one run of tasks got, from Start's check to the last task: each question is
+// asked at most once in it, whatever the answer. Any thread.
+class EncoderAnswers
+{
+public:
+    std::optional<EncoderTrial::Answer> find(const QString &question) const;
+    void keep(const QString &question, EncoderTrial::Answer answer);
+
+private:
+    mutable QMutex m_mutex;
+    QHash<QString, EncoderTrial::Answer> m_answers;
 };

@@ -58,6 +58,14 @@ void TaskCustomItem::reloadData()
     showState(*task);
 }
 
+void TaskCustomItem::setChecking(bool checking)
+{
+    if (checking == m_checking)
+        return;
+    m_checking = checking;
+    reloadData();
+}
+
 void TaskCustomItem::openEditWin()
 {
     emit editpushButt(index);
@@ -89,7 +97,10 @@ void TaskCustomItem::showState(const TaskBasis &t)
     const int state = t.getState();
     if (!m_looks || state < 0 || state >= 6)
         return;
-    ui->state_label->setText(QCoreApplication::translate(m_context, m_looks[state].text));
+    if (state == TaskState::Waiting && m_checking)
+        ui->state_label->setText(tr("检查中"));
+    else
+        ui->state_label->setText(QCoreApplication::translate(m_context, m_looks[state].text));
     ui->state_image_label->setPixmap(MYIMAGE_ICON->*m_looks[state].dot);
     if (state == TaskState::Start) {
         ui->progressBar->show();

@@ -45,6 +45,9 @@ public:
     TaskEditorRegistry *editors = nullptr;
     Ui::TaskCustomItem *ui = nullptr;
 
+    // While it waits, the task is being checked by Start: the row says so. Redraws the row.
+    void setChecking(bool checking);
+
 public slots:
     virtual void relink_file();
     // Draws the task: name, the tool's details, then the state.
@@ -66,4 +69,5 @@ private:
 
     const char *m_context = nullptr;
     const StateLook *m_looks = nullptr;
+    bool m_checking = false;
 };

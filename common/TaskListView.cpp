@@ -54,6 +54,7 @@ void TaskListView::reloadData()
     for (size_t i = 0; i < taskCount(); ++i) {
         TaskCustomItem *row = makeRow(i);
         row->editors = &m_editors;
+        row->setChecking(m_checking.contains(row->task));
         connect(row, &TaskCustomItem::editpushButt, this, &TaskListView::editpushButt);
         auto *entry = new QListWidgetItem;
         if (row->size().isValid())
@@ -70,6 +71,15 @@ void TaskListView::updataUI()
     for (int i = 0; i < count(); ++i) {
         if (TaskCustomItem *row = rowAt(i))
             row->reloadData();
+    }
+}
+
+void TaskListView::showChecking(const QSet<const TaskBasis *> &tasks)
+{
+    m_checking = tasks;
+    for (int i = 0; i < count(); ++i) {
+        if (TaskCustomItem *row = rowAt(i))
+            row->setChecking(m_checking.contains(row->task));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QListWidget>
 #include <QMutex>
+#include <QSet>
 
 #include <memory>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     void reloadData();
     // Redraws every row from its task.
     void updataUI();
+    // The rows of these tasks say, while they wait, that Start checks them; an empty set ends
+    // that.
+    void showChecking(const QSet<const TaskBasis *> &tasks);
     // Deletes the selected tasks, refusing the one a run has in hand.
     void del();
     // Reveals the source (mode 0) or the output files (mode 1) of the selected tasks.
@@ -67,6 +71,7 @@ private:
     QList<int> selectedRows() const;
 
     TaskEditorRegistry m_editors;
+    QSet<const TaskBasis *> m_checking;
 };
 
 // A task list bound to the page's std::vector<std::shared_ptr<Task>>.

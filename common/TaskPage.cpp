@@ -174,17 +174,41 @@ bool TaskPage::warnToSettings(const QString &text)
 
 void TaskPage::run()
 {
-    if (m_shutDown || !init_AVS_Strategy())
+    if (m_shutDown || runControl.isChecking() || !init_AVS_Strategy())
         return;
     if (runControl.isRunning() || !TaskOutputFolder::ensureWritable(this, outPath))
         return;
-    if (!prepareRunCheck() || m_shutDown || runControl.isRunning())
+    if (!runCheck() || m_shutDown || runControl.isRunning())
         return;
     runControl.begin();
     prepareRun(outPath.toUtf8().toStdString(), *m_worker);
     m_form.list->updataUI();
     emit runSig();
     qDebug() << "222";
+}
+
+bool TaskPage::runCheck()
+{
+    bool ready = false;
+    {
+        // Closing the window, or quitting, ends the check at the child it waits for, and so
+        // does Stop, whose clicks and keys alone act meanwhile.
+        ChildWait::WindowScope closing(this);
+        closing.letThrough(m_form.stop);
+        m_check = &closing;
+        runControl.beginCheck();
+        ready = prepareRunCheck();
+        ready = ready && !checkStopped();
+        m_check = nullptr;
+    }
+    runControl.endCheck();
+    m_form.list->showChecking({});
+    return ready && !m_shutDown;
+}
+
+bool TaskPage::checkStopped() const
+{
+    return m_shutDown || runControl.checkStopped() || (m_check && m_check->interrupted());
 }
 
 void TaskPage::stop()

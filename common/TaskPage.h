@@ -115,9 +115,13 @@ protected:
     // Start's model check (also during a run): false, after saying why, when nothing may run.
     virtual bool init_AVS_Strategy() = 0;
     // Start, before the pre-run check: what that check needs of child processes, asked outside
-    // the tasks' locks while the window paints. False when the wait was interrupted (the
-    // window closed, the application quit): nothing runs then.
+    // the tasks' locks while the window paints, the spinner shows and Stop alone takes clicks
+    // and keys; rows may say which tasks it checks (TaskListView::showChecking). False when
+    // checkStopped(): nothing runs then.
     virtual bool prepareRunCheck() { return true; }
+    // Stop was clicked during Start's check, or the check's wait was interrupted (the window
+    // closed, the application quit), or the page has shut down.
+    bool checkStopped() const;
     // Opens the tool's settings tab.
     virtual void requestSettings() = 0;
     // The probe walk over the added paths: the accepted tasks are kept after the last probe.
@@ -136,6 +140,8 @@ protected:
 
 private:
     void completed();
+    // Start's check: prepareRunCheck() in its window scope. True when the run may start.
+    bool runCheck();
 
     Form m_form{};
     QString outPath;
@@ -143,6 +149,7 @@ private:
     QString projectPath;
     bool m_shutDown = false;
     const ChildWait::WindowScope *m_intake = nullptr; // while files are added
+    const ChildWait::WindowScope *m_check = nullptr;  // while Start checks
     TaskWorker *m_worker = nullptr;                   // owned by workerThread
     // Last member: it ends before anything the worker points to is destroyed.
     TaskWorkerThread workerThread;

@@ -26,12 +26,29 @@ bool TaskRunControl::begin()
 
 bool TaskRunControl::requestStop()
 {
+    if (m_checking)
+        m_checkStopped = true;
     if (!m_running)
         return false;
     stopFlag.store(true);
     if (m_spinner)
         m_spinner->show();
     return true;
+}
+
+void TaskRunControl::beginCheck()
+{
+    m_checking = true;
+    m_checkStopped = false;
+    if (m_spinner)
+        m_spinner->show();
+}
+
+void TaskRunControl::endCheck()
+{
+    m_checking = false;
+    if (m_spinner && !isStopping())
+        m_spinner->hide();
 }
 
 void TaskRunControl::finish()

@@ -368,10 +368,9 @@ QStringList SR_ESRGAN_ncnn_Strategy::pictureArguments(const SR_Task &task,
     // The source's matrix where the file says which it is; elsewhere the one players take for
     // an untagged picture of the written size.
     const bool tagged = SR_VideoOutput::keepsColour(suffix);
-    const QString matrix =
-        tagged ? source.decodingMatrix()
-               : SR_VideoSource::untaggedMatrix(SR_VideoOutput::writtenSize(
-                     suffix, source.shownSize(), modelScale(task.modelName), num, den));
+    const QString matrix = tagged ? source.decodingMatrix()
+                                  : SR_VideoSource::untaggedMatrix(SR_VideoOutput::writtenSize(
+                                        suffix, source, modelScale(task.modelName)));
     QString zimgMatrix = "709";
     QString tag = "bt709";
     if (matrix == "bt601") {
@@ -566,11 +565,14 @@ bool SR_ESRGAN_ncnn_Strategy::file_loadProcess(SR_Task &current)
             const bool deep = deepPicture(m_source);
             const EncoderTrial encoder =
                 SR_VideoOutput::encoderTrial(ffmpeg->ffmpegPath, suffix, deep);
-            const QString problem = SR_VideoOutput::sizeProblem(
-                suffix, frame, modelScale(current.modelName), m_source.shownAspectNum(),
-                m_source.shownAspectDen(), deep, [&](const QSize &picture) {
-                    return encoder.ask(picture, [this] { return stopRequested(); });
-                });
+            // Where Start has asked the same question, its answer stands.
+            const QString problem = SR_VideoOutput::sourceProblem(
+                suffix, m_source, modelScale(current.modelName), deep,
+                [&](const QSize &picture) {
+                    return encoder.ask(
+                        picture, [this] { return stopRequested(); }, current.encoderAnswers.get());
+                },
+                frame);
             if (!problem.isEmpty()) {
                 noteCause(problem);
                 ok = false;

@@ -22,6 +22,10 @@ SR_Task::SR_Task(const SR_Task &other)
     , thumbnail(other.thumbnail)
     , mediaSize(other.mediaSize)
     , deepPicture(other.deepPicture)
+    , pixelAspectNum(other.pixelAspectNum)
+    , pixelAspectDen(other.pixelAspectDen)
+    , rotation(other.rotation)
+    , encoderAnswers(other.encoderAnswers)
     , modelDir(other.modelDir)
     , modelName(other.modelName)
     , m_spare(other.m_spare)
@@ -43,6 +47,10 @@ SR_Task &SR_Task::operator=(const SR_Task &other)
     thumbnail = other.thumbnail;
     mediaSize = other.mediaSize;
     deepPicture = other.deepPicture;
+    pixelAspectNum = other.pixelAspectNum;
+    pixelAspectDen = other.pixelAspectDen;
+    rotation = other.rotation;
+    encoderAnswers = other.encoderAnswers;
     modelDir = other.modelDir;
     modelName = other.modelName;
     m_spare = other.m_spare;

@@ -7,9 +7,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+class EncoderAnswers;
 
 // One super-resolution job: one image or video, its range, model, output format and result.
 class SR_Task : public TaskBasis
@@ -30,6 +33,14 @@ public:
     QSize mediaSize{-1, -1};
     // A video whose picture is written deep (SR_VideoOutput::deepPicture), as the probe found.
     bool deepPicture = false;
+    // A video's picture as the probe found it (SR_VideoSource): the shape of one stored pixel,
+    // and the degrees it is turned clockwise when shown. mediaSize is its stored size.
+    int pixelAspectNum = 1;
+    int pixelAspectDen = 1;
+    int rotation = 0;
+    // The encoders' answers of the run the task belongs to, from Start's check on; null before
+    // any run. The engine takes them rather than asking again.
+    std::shared_ptr<EncoderAnswers> encoderAnswers;
     QString modelDir;
     QString modelName;
 

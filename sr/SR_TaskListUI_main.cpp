@@ -1,7 +1,7 @@
 #include "SR_TaskListUI_main.h"
 
 #include "AVS_Task_QTtool.h"
-#include "ChildWait.h"
+#include "EncoderTrial.h"
 #include "FFMPEG_Strategy.h"
 #include "OutputFormat.h"
 #include "SR_ESRGAN_ncnn_Strategy.h"
@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QSet>
 #include <QUrl>
 
 SR_TaskListUI_main::SR_TaskListUI_main(QWidget *parent)
@@ -76,23 +77,33 @@ bool SR_TaskListUI_main::init_AVS_Strategy()
 
 bool SR_TaskListUI_main::prepareRunCheck()
 {
-    // Closing the window, or quitting, ends the trial that runs.
-    const ChildWait::WindowScope closing(this);
+    m_runAnswers = std::make_shared<EncoderAnswers>();
     // The list may change while a trial runs: its own copy is walked.
-    const SR_TaskList walked = tasks;
-    for (const std::shared_ptr<SR_Task> &task : walked) {
-        SR_Task inputs;
-        {
-            const auto lock = task->lockInputs();
-            if (task->getState() != TaskState::Waiting)
-                continue;
-            inputs = *task;
-        }
-        pictureProblem(inputs, true);
-        if (closing.interrupted())
+    std::vector<SR_Task> judged;
+    QSet<const TaskBasis *> shown;
+    for (const std::shared_ptr<SR_Task> &task : tasks) {
+        const auto lock = task->lockInputs();
+        if (task->getState() != TaskState::Waiting || task->mediaType != TaskMediaType::Video)
+            continue;
+        judged.push_back(*task);
+        shown.insert(task.get());
+    }
+    list()->showChecking(shown);
+    for (const SR_Task &inputs : judged) {
+        pictureProblem(inputs, m_runAnswers.get(), true, [this] { return checkStopped(); });
+        if (checkStopped())
             return false;
     }
     return true;
+}
+
+void SR_TaskListUI_main::prepareRun(const std::string &folder, TaskWorker &worker)
+{
+    for (const std::shared_ptr<SR_Task> &task : tasks) {
+        const auto lock = task->lockInputs();
+        task->encoderAnswers = m_runAnswers;
+    }
+    TaskPageOf<SR_Task>::prepareRun(folder, worker);
 }
 
 QString SR_TaskListUI_main::runProblem(const SR_Task &task) const
@@ -103,13 +114,33 @@ QString SR_TaskListUI_main::runProblem(const SR_Task &task) const
     if (!problem.isEmpty())
         return problem;
     // The engine checks the cut frames again, as they are shown.
-    const QString pictureRefused = pictureProblem(task, false);
+    const QString pictureRefused = pictureProblem(task, task.encoderAnswers.get(), false);
     if (pictureRefused.isEmpty())
         return {};
     return tr("错误!无法写出视频") + ", " + pictureRefused;
 }
 
-QString SR_TaskListUI_main::pictureProblem(const SR_Task &task, bool ask)
+namespace {
+// A video's picture as the probe found it.
+SR_VideoSource foundPicture(const SR_Task &task)
+{
+    SR_VideoSource found;
+    found.size = task.mediaSize;
+    found.pixelAspectNum = task.pixelAspectNum;
+    found.pixelAspectDen = task.pixelAspectDen;
+    found.rotation = task.rotation;
+    return found;
+}
+} // namespace
+
+QSize SR_TaskListUI_main::writtenPicture(const SR_Task &task)
+{
+    return SR_VideoOutput::writtenSize(QString::fromStdString(task.outSuffix), foundPicture(task),
+                                       SR_ESRGAN_ncnn_Strategy::modelScale(task.modelName));
+}
+
+QString SR_TaskListUI_main::pictureProblem(const SR_Task &task, EncoderAnswers *answers, bool ask,
+                                           const std::function<bool()> &stop)
 {
     if (task.mediaType != TaskMediaType::Video || !task.mediaSize.isValid() ||
         !OutputFormat::problem(task).isEmpty())
@@ -117,8 +148,9 @@ QString SR_TaskListUI_main::pictureProblem(const SR_Task &task, bool ask)
     const QString suffix = QString::fromStdString(task.outSuffix);
     const EncoderTrial encoder = SR_VideoOutput::encoderTrial(FFMPEG_Strategy::defaultFfmpegPath(),
                                                               suffix, task.deepPicture);
-    return SR_VideoOutput::sizeProblem(
-        suffix, task.mediaSize, SR_ESRGAN_ncnn_Strategy::modelScale(task.modelName), 1, 1,
-        task.deepPicture,
-        [&](const QSize &picture) { return ask ? encoder.ask(picture) : encoder.known(picture); });
+    return SR_VideoOutput::sourceProblem(
+        suffix, foundPicture(task), SR_ESRGAN_ncnn_Strategy::modelScale(task.modelName),
+        task.deepPicture, [&](const QSize &picture) {
+            return ask ? encoder.ask(picture, stop, answers) : encoder.known(picture, answers);
+        });
 }

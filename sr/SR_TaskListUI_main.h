@@ -4,6 +4,13 @@
 #include "SR_TaskProcessor_QT.h"
 #include "TaskPage.h"
 
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class EncoderAnswers;
 class SR_TaskQListWidget;
 
 namespace Ui {
@@ -27,22 +34,31 @@ public:
 
     SR_TaskQListWidget *list() const;
 
+    // The picture a video task is written at, as Start judges it: from its stored size, the
+    // pixel shape and turn the probe found, its model's scale and its extension.
+    static QSize writtenPicture(const SR_Task &task);
+
 signals:
     void toSettingSpanelQtWidgetsClass_SR_WIN_Sig(SR_TaskProcessor_QT *processor);
 
 protected:
     void requestSettings() override;
     bool probe(SR_Task &task, const QString &path) override;
-    // Asks the encoders of the Waiting videos for their written sizes (EncoderTrial), so that
-    // runProblem finds the answers kept.
+    // Asks the encoders of the Waiting videos for their written sizes (EncoderTrial), each
+    // question once in the run, so that runProblem and the engine find the answers kept.
     bool prepareRunCheck() override;
     QString runProblem(const SR_Task &task) const override;
+    // Every task of the run carries the run's answers to the engine.
+    void prepareRun(const std::string &folder, TaskWorker &worker) override;
 
 private:
     // Why a video task's upscaled picture cannot be written: the output table's limits, then the
-    // encoder of its extension for its source's depth; ask runs the encoder's trial where no
-    // answer is kept yet. Empty for an image, or where the extension itself is refused.
-    static QString pictureProblem(const SR_Task &task, bool ask);
+    // encoder of its extension for its source's depth, as answered in `answers` (or for the
+    // process); ask runs the encoder's trial where no answer is kept yet, until stop() is true.
+    // Empty for an image, or where the extension itself is refused.
+    static QString pictureProblem(const SR_Task &task, EncoderAnswers *answers, bool ask,
+                                  const std::function<bool()> &stop = {});
 
     Ui::SR_TaskListUI_main *ui;
+    std::shared_ptr<EncoderAnswers> m_runAnswers; // of the last Start's check
 };

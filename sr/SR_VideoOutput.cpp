@@ -234,6 +234,21 @@ QSize SR_VideoOutput::writtenSize(const QString &suffix, const QSize &frame, int
     return {even(width), even(height)};
 }
 
+QSize SR_VideoOutput::writtenSize(const QString &suffix, const SR_VideoSource &source, int scale,
+                                  const QSize &frames)
+{
+    return writtenSize(suffix, frames.isValid() ? frames : source.shownSize(), scale,
+                       source.shownAspectNum(), source.shownAspectDen());
+}
+
+QString SR_VideoOutput::sourceProblem(
+    const QString &suffix, const SR_VideoSource &source, int scale, bool deep,
+    const std::function<EncoderTrial::Answer(const QSize &)> &encoder, const QSize &frames)
+{
+    return sizeProblem(suffix, frames.isValid() ? frames : source.shownSize(), scale,
+                       source.shownAspectNum(), source.shownAspectDen(), deep, encoder);
+}
+
 QString
 SR_VideoOutput::sizeProblem(const QString &suffix, const QSize &frame, int scale, int num, int den,
                             bool deep,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EncoderTrial.h"
+#include "SR_VideoSource.h"
 
 #include <QCoreApplication>
 #include <QSize>
@@ -41,6 +42,11 @@ public:
     // pixels where the extension cannot keep the pixel shape num:den, padded to even sizes.
     static QSize writtenSize(const QString &suffix, const QSize &frame, int scale, int num = 1,
                              int den = 1);
+    // The picture the reassembly writes of a video: its frames are the source's stored picture
+    // turned as it is shown (SR_VideoSource::shownSize), or `frames` once they have been cut,
+    // with the shape of its pixels turned too, and are written as writtenSize above says.
+    static QSize writtenSize(const QString &suffix, const SR_VideoSource &source, int scale,
+                             const QSize &frames = {});
     // Empty when that picture can be written with this extension, else the reason (translated):
     // the table's limits, then within them `encoder`, how the extension's encoder answers for
     // the picture (EncoderTrial::ask or known); without it the table alone.
@@ -48,6 +54,12 @@ public:
     sizeProblem(const QString &suffix, const QSize &frame, int scale, int num = 1, int den = 1,
                 bool deep = false,
                 const std::function<EncoderTrial::Answer(const QSize &)> &encoder = {});
+    // sizeProblem for the picture written of a video, as the source-based writtenSize: Start
+    // and the engine both judge a video through this, from what the probe found.
+    static QString
+    sourceProblem(const QString &suffix, const SR_VideoSource &source, int scale, bool deep,
+                  const std::function<EncoderTrial::Answer(const QSize &)> &encoder = {},
+                  const QSize &frames = {});
     // The trial, through ffmpeg at program, of the encoder that the reassembly writes a deep
     // picture or another one with, for this extension.
     static EncoderTrial encoderTrial(const QString &program, const QString &suffix, bool deep);

@@ -28,6 +28,8 @@ private slots:
     void probeTimeLimit();
     void encoderTrial_data();
     void encoderTrial();
+    void encoderTrialOncePerRun_data();
+    void encoderTrialOncePerRun();
 };
 
 Q_DECLARE_METATYPE(EncoderTrial::Answer)
@@ -388,6 +390,62 @@ void TestFfmpeg::encoderTrial()
     QCOMPARE(pids.size(), answer == EncoderTrial::Answer::Unknown ? 2 : 1);
     for (const QByteArray &pid : pids)
         QVERIFY(!TestFixtures::processAlive(pid.toLongLong()));
+}
+
+void TestFfmpeg::encoderTrialOncePerRun_data()
+{
+    QTest::addColumn<QString>("body"); // of the program run, after it logs its start
+    QTest::addColumn<bool>("stopped"); // the first question is stopped once the trial runs
+    QTest::addColumn<EncoderTrial::Answer>("answer");
+    QTest::addColumn<int>("nextRunStarts"); // trials that a second run starts
+
+    QTest::newRow("takes") << "exec '" + TestFixtures::ffmpegPath() + "' \"$@\"" << false
+                           << EncoderTrial::Answer::Takes << 0;
+    QTest::newRow("unknown") << "exit 1" << false << EncoderTrial::Answer::Unknown << 1;
+    QTest::newRow("stopped") << "exec sleep 600" << true << EncoderTrial::Answer::Unknown << 1;
+}
+
+// Within one run a question is asked once, whatever its answer; a stopped one has none, and an
+// unknown one is asked again by the next run.
+void TestFfmpeg::encoderTrialOncePerRun()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, stopped);
+    QFETCH(EncoderTrial::Answer, answer);
+    QFETCH(int, nextRunStarts);
+
+    QTemporaryDir dir;
+    const QString log = dir.filePath("starts");
+    const QString program =
+        TestFixtures::makeScript(dir.path(), "ffmpeg", "echo $$ >> '" + log + "'\n" + body);
+    const auto starts = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    };
+    const int savedTimeout = EncoderTrial::timeoutMs;
+    const auto restore = qScopeGuard([&] { EncoderTrial::timeoutMs = savedTimeout; });
+    const EncoderTrial trial = SR_VideoOutput::encoderTrial(program, "mp4", true);
+    const QSize size(256, 144);
+
+    EncoderAnswers run;
+    QCOMPARE(trial.ask(
+                 size, [&] { return stopped && starts() > 0; }, &run),
+             answer);
+    int expected = 1;
+    QCOMPARE(starts(), expected);
+    if (stopped) {
+        // Asked again, and now out of time: that answer is kept.
+        EncoderTrial::timeoutMs = 300;
+        QCOMPARE(trial.ask(size, {}, &run), answer);
+        QCOMPARE(starts(), ++expected);
+    }
+    QCOMPARE(trial.known(size, &run), answer);
+    QCOMPARE(trial.ask(size, {}, &run), answer);
+    QCOMPARE(starts(), expected);
+
+    EncoderAnswers next;
+    QCOMPARE(trial.ask(size, {}, &next), answer);
+    QCOMPARE(starts(), expected + nextRunStarts);
 }
 
 QTEST_GUILESS_MAIN(TestFfmpeg)

@@ -1,4 +1,5 @@
 #include "AVS_Task.h"
+#include "EncoderTrial.h"
 #include "Globals.h"
 #include "OperationCanceledException.h"
 #include "SRTQTime.h"
@@ -89,6 +90,10 @@ void TestRecords::freshRecords()
     QCOMPARE(sr.durationMs, int64_t(-1));
     QCOMPARE(sr.mediaSize, QSize(-1, -1));
     QVERIFY(!sr.deepPicture);
+    QCOMPARE(sr.pixelAspectNum, 1);
+    QCOMPARE(sr.pixelAspectDen, 1);
+    QCOMPARE(sr.rotation, 0);
+    QVERIFY(!sr.encoderAnswers);
     QVERIFY(sr.getOutFiles().empty() && sr.outDir.empty());
     QVERIFY(sr.modelDir.isEmpty() && sr.modelName.isEmpty() && sr.thumbnail.isNull());
     const std::unordered_map<std::string, std::string> params{
@@ -139,6 +144,10 @@ void TestRecords::copiesAreIndependent()
     sr.thumbnail = QImage(4, 4, QImage::Format_RGB32);
     sr.mediaSize = QSize(64, 48);
     sr.deepPicture = true;
+    sr.pixelAspectNum = 4;
+    sr.pixelAspectDen = 3;
+    sr.rotation = 90;
+    sr.encoderAnswers = std::make_shared<EncoderAnswers>();
     sr.addOutFile("/out/a.png");
     std::vector<SR_Task> tasks(3, sr);
     tasks[2].modelName = "other";
@@ -148,6 +157,11 @@ void TestRecords::copiesAreIndependent()
     QCOMPARE(tasks[1].paramMap.at("-s"), std::string("2"));
     QCOMPARE(tasks[1].mediaSize, QSize(64, 48));
     QVERIFY(tasks[1].deepPicture);
+    QCOMPARE(tasks[1].pixelAspectNum, 4);
+    QCOMPARE(tasks[1].pixelAspectDen, 3);
+    QCOMPARE(tasks[1].rotation, 90);
+    // The answers of a run are one record that every task of it shares.
+    QCOMPARE(tasks[1].encoderAnswers, sr.encoderAnswers);
     QCOMPARE(tasks[1].thumbnail.size(), QSize(4, 4));
     QCOMPARE(tasks[1].getOutFiles(), std::vector<std::string>{"/out/a.png"});
     QCOMPARE(tasks[0].paramMap.at("-s"), std::string("4"));

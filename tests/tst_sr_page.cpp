@@ -1,5 +1,8 @@
 #include "BoxCatcher.h"
+#include "EncoderTrial.h"
 #include "Globals.h"
+#include "QProgressIndicator.h"
+#include "SR_ESRGAN_ncnn_Strategy.h"
 #include "SR_Task.h"
 #include "SR_TaskCustomItem.h"
 #include "SR_TaskListUI_main.h"
@@ -19,9 +22,13 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -31,6 +38,35 @@ QString stateLetters(const SR_TaskList &tasks)
     for (const auto &task : tasks)
         letters += QLatin1Char(TestFixtures::stateLetter(task->getState()));
     return letters;
+}
+
+// Each task through an engine of its own with this upscaler, four at a time, with stop flags
+// that stay clear.
+void runEngines(std::vector<SR_Task> &tasks, const QString &upscaler)
+{
+    std::atomic<size_t> next{0};
+    QList<QThread *> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads << QThread::create([&] {
+            for (size_t at = next++; at < tasks.size(); at = next++) {
+                SR_ESRGAN_ncnn_Strategy engine;
+                engine.exePath = upscaler;
+                std::atomic<bool> stop{false};
+                engine.stopFlag = &stop;
+                try {
+                    engine.processTask(tasks[at]);
+                } catch (const std::exception &e) {
+                    tasks[at].set_stateError();
+                    tasks[at].setOutInfo(e.what());
+                }
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread *thread : threads) {
+        thread->wait();
+        delete thread;
+    }
 }
 
 void drop(QWidget *target, const QList<QUrl> &urls)
@@ -63,6 +99,10 @@ private slots:
     void startAsksTheEncoder_data();
     void startAsksTheEncoder();
     void closeDuringTheEncoderTrial();
+    void startJudgesWhatTheEngineRefuses_data();
+    void startJudgesWhatTheEngineRefuses();
+    void passedTasksAreWrittenAtTheJudgedSize();
+    void encoderQuestionOncePerSizeAndStop();
 
 private:
     QString makeImage(const QString &name, int width = 32, int height = 18)
@@ -77,6 +117,33 @@ private:
         drop(&page, urls);
     }
 
+    // A 0.3 s H.264 clip of this stored size, with the output options given (pixel shape and
+    // format), turned by its display matrix; empty when ffmpeg failed.
+    QString makeClip(const QString &size, const QString &options, int turn)
+    {
+        const QString clip = m_root->filePath("clip.mp4");
+        if (!TestFixtures::runFfmpeg(
+                QStringList{"-f", "lavfi", "-i",
+                            "testsrc2=size=" + size + ":rate=10:duration=0.3"} +
+                options.split(' ') + QStringList{"-c:v", "libx264", clip}))
+            return {};
+        return turn == 0 || TestFixtures::turnVideo(clip, turn) ? clip : QString();
+    }
+    // The clip once for each video extension, as the probe found it.
+    void addForEveryExtension(SR_TaskListUI_main &page, const QString &clip)
+    {
+        addFiles(page, {clip});
+        QCOMPARE(page.tasks.size(), size_t(1));
+        for (qsizetype i = 1; i < videoExtensions.size(); ++i)
+            page.tasks.push_back(std::make_shared<SR_Task>(*page.tasks.front()));
+        for (qsizetype i = 0; i < videoExtensions.size(); ++i)
+            page.tasks[size_t(i)]->outSuffix = videoExtensions[i].toStdString();
+        page.list()->reloadData();
+    }
+
+    const QStringList videoExtensions{"mpg",  "mpeg", "vob", "mp4",  "m4v", "mov",
+                                      "mkv",  "nut",  "ts",  "m2ts", "mts", "avi",
+                                      "webm", "flv",  "wmv", "asf",  "ogg", "ogv"};
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_models;
     QString m_out;
@@ -392,6 +459,196 @@ void TestSrPage::closeDuringTheEncoderTrial()
     QFile file(pids);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!TestFixtures::processAlive(file.readAll().trimmed().toLongLong()));
+}
+
+void TestSrPage::startJudgesWhatTheEngineRefuses_data()
+{
+    QTest::addColumn<QString>("size");    // stored
+    QTest::addColumn<QString>("options"); // the source's pixel shape and format
+    QTest::addColumn<int>("turn");        // degrees clockwise of its display matrix
+    QTest::addColumn<QStringList>("refused");
+
+    // Upscaled x4. Shown as 8x2100 with 1:2 pixels: 32x8400, or 32x16800 where the pixels are
+    // made square (MPEG-2 names no such display aspect), beyond MPEG-2's 16383.
+    const QStringList mpeg{"mpg", "mpeg", "vob"};
+    QTest::newRow("2:1 pixels, turned")
+        << "2100x8"
+        << "-vf setsar=2/1 -pix_fmt yuv420p" << 270 << mpeg + QStringList{"avi"};
+    // Shown as 4x2048, 16x8192 upscaled, written deep where the container takes it: HEVC
+    // refuses that shape, and MPEG-2 sides that are multiples of 4096.
+    QTest::newRow("10-bit, turned")
+        << "2048x4"
+        << "-pix_fmt yuv420p10le" << 90
+        << mpeg + QStringList{"mp4", "m4v", "mov", "mkv", "nut", "ts", "m2ts", "mts", "avi"};
+}
+
+// Start refuses, for every video extension, exactly what the engine refuses after the cut (the
+// engine given the task alone, asking the encoders itself), with the same size in its text.
+// What Start lets through reaches the upscaler, here one that fails at once.
+void TestSrPage::startJudgesWhatTheEngineRefuses()
+{
+    QFETCH(QString, size);
+    QFETCH(QString, options);
+    QFETCH(int, turn);
+    QFETCH(QStringList, refused);
+
+    const QString clip = makeClip(size, options, turn);
+    QVERIFY(!clip.isEmpty());
+    SR_TaskListUI_main page;
+    addForEveryExtension(page, clip);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Start's verdict stands before the run starts; the run itself is not needed.
+    page.findChild<QPushButton *>("runpushButton")->click();
+    page.findChild<QPushButton *>("stoppushButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 60000);
+
+    const QString atStart = "错误!无法写出视频, ";
+    QStringList refusedAtStart;
+    QStringList reasons; // Start's, empty where it let the task through
+    std::vector<SR_Task> alone;
+    for (qsizetype i = 0; i < videoExtensions.size(); ++i) {
+        const SR_Task &task = *page.tasks[size_t(i)];
+        const QString text = QString::fromStdString(task.getOutInfo());
+        const bool refusal = task.getState() == TaskState::Error && text.startsWith(atStart);
+        if (refusal)
+            refusedAtStart << videoExtensions[i];
+        reasons << (refusal ? text.mid(atStart.size()) : QString());
+        alone.push_back(task);
+        alone.back().set_stateWaiting();
+        alone.back().setOutInfo({});
+        alone.back().encoderAnswers.reset();
+    }
+    runEngines(alone, TestFixtures::makeScript(m_root->path(), "failing", "exit 3"));
+
+    for (qsizetype i = 0; i < videoExtensions.size(); ++i) {
+        const SR_Task &task = alone[size_t(i)];
+        QCOMPARE(task.getState(), int(TaskState::Error));
+        QCOMPARE(QString::fromStdString(task.getOutInfo()),
+                 "错误!最后处理失败, " +
+                     (reasons[i].isEmpty() ? QString("放大程序出错退出,代码 3") : reasons[i]));
+    }
+    QCOMPARE(refusedAtStart, refused);
+}
+
+// What Start lets through is written at the size it judged, and it lets through what the engine
+// writes: a source with 3:2 pixels to every video extension, through the page's run.
+void TestSrPage::passedTasksAreWrittenAtTheJudgedSize()
+{
+    const QString clip = makeClip("1024x6", "-vf setsar=3/2 -pix_fmt yuv420p", 0);
+    QVERIFY(!clip.isEmpty());
+    SR_TaskListUI_main page;
+    addForEveryExtension(page, clip);
+    if (QTest::currentTestFailed())
+        return;
+    // Upscaled x4: MPEG-2 makes the pixels square (its encoder refuses sides that are multiples
+    // of 4096); H.264 keeps their shape.
+    QCOMPARE(SR_TaskListUI_main::writtenPicture(*page.tasks[0]), QSize(6144, 24));
+    QCOMPARE(SR_TaskListUI_main::writtenPicture(*page.tasks[3]), QSize(4096, 24));
+
+    page.findChild<QPushButton *>("runpushButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 240000);
+    for (qsizetype i = 0; i < videoExtensions.size(); ++i) {
+        const SR_Task &task = *page.tasks[size_t(i)];
+        const QByteArray where =
+            (videoExtensions[i] + ": " + QString::fromStdString(task.getOutInfo())).toUtf8();
+        QVERIFY2(task.getState() == TaskState::Finished, where.constData());
+        const std::vector<std::string> outputs = task.getOutFiles();
+        QVERIFY2(outputs.size() == 1, where.constData());
+        const QString description =
+            TestFixtures::videoDescription(QString::fromStdString(outputs.front()));
+        QVERIFY2(TestFixtures::pictureSize(description) == SR_TaskListUI_main::writtenPicture(task),
+                 qPrintable(videoExtensions[i] + ": " + description));
+    }
+}
+
+// However many rows share a picture size, Start asks the encoder about it once, whatever the
+// answer, and the engine takes that answer. While Start asks, the rows say that it checks and
+// the spinner turns; Stop ends the question and nothing runs, while the other clicks and keys
+// are dropped.
+void TestSrPage::encoderQuestionOncePerSizeAndStop()
+{
+    const QString clip = TestFixtures::makeVideo(m_root->path(), "clip.mp4", 0.3);
+    // The trial of an encoder never answers; the rest of ffmpeg's work is done.
+    const QString trials = m_root->filePath("trials");
+    qputenv("MIRAVO_FFMPEG",
+            TestFixtures::makeScript(m_root->path(), "ffmpeg",
+                                     "case \"$*\" in *color=c=black*)\n  echo $$ >> '" + trials +
+                                         "'\n  exec sleep 600;;\nesac\nexec '" +
+                                         TestFixtures::ffmpegPath() + "' \"$@\"")
+                .toLocal8Bit());
+    const int savedTimeout = EncoderTrial::timeoutMs;
+    const auto restore = qScopeGuard([&] {
+        qunsetenv("MIRAVO_FFMPEG");
+        EncoderTrial::timeoutMs = savedTimeout;
+    });
+    SR_TaskListUI_main page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    addFiles(page, QStringList(20, clip));
+    QCOMPARE(page.tasks.size(), size_t(20));
+    const auto trialPids = [&] {
+        QFile file(trials);
+        if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+            return QList<QByteArray>();
+        return file.readAll().trimmed().split('\n');
+    };
+    auto *list = page.findChild<SR_TaskQListWidget *>("listWidget");
+    auto *run = page.findChild<QPushButton *>("runpushButton");
+    auto *stop = page.findChild<QPushButton *>("stoppushButton");
+    auto *spinner = page.findChild<QProgressIndicator *>("Cancel_pIndicator");
+    const auto stateText = [&](int row) {
+        return list->rowWidget(row)->findChild<QLabel *>("state_label")->text();
+    };
+    // As the window gets them from the system.
+    const auto clickThroughWindow = [&](QWidget *widget) {
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {},
+                          widget->mapTo(&page, widget->rect().center()));
+    };
+
+    list->setCurrentRow(0);
+    list->setFocus();
+    QStringList shown;
+    bool spinning = false;
+    QTimer whenAsked;
+    connect(&whenAsked, &QTimer::timeout, &page, [&] {
+        if (trialPids().isEmpty())
+            return;
+        whenAsked.stop();
+        shown << stateText(0) << stateText(19);
+        spinning = spinner->isVisible();
+        clickThroughWindow(page.findChild<QPushButton *>("delpushButton"));
+        QTest::keyClick(page.windowHandle(), Qt::Key_Delete);
+        clickThroughWindow(run);
+        clickThroughWindow(stop);
+    });
+    whenAsked.start(20);
+    run->click(); // returns once the question has ended
+    QVERIFY(!whenAsked.isActive());
+    QCOMPARE(shown, QStringList({"检查中", "检查中"}));
+    QVERIFY(spinning);
+    QVERIFY(!page.isRunning());
+    QVERIFY(spinner->isHidden());
+    QCOMPARE(page.tasks.size(), size_t(20));
+    QCOMPARE(stateLetters(page.tasks), QString(20, 'W'));
+    QCOMPARE(stateText(0), QString("读取"));
+    QCOMPARE(trialPids().size(), 1);
+    QVERIFY(!TestFixtures::processAlive(trialPids().first().toLongLong()));
+    QVERIFY(!QFile::exists(m_log));
+
+    // A trial out of time is an unknown answer: the twenty rows wait for one trial, and the run
+    // starts; the engine asks nothing after the cut.
+    EncoderTrial::timeoutMs = 500;
+    run->click();
+    QVERIFY(page.isRunning());
+    QCOMPARE(trialPids().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(page.tasks[0]->getState(), int(TaskState::Finished), 60000);
+    QCOMPARE(trialPids().size(), 2);
+    stop->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 60000);
+    for (const QByteArray &pid : trialPids())
+        QVERIFY(!TestFixtures::processAlive(pid.toLongLong()));
 }
 
 QTEST_MAIN(TestSrPage)

@@ -57,6 +57,10 @@ ff -f lavfi -i "testsrc=size=320x180:rate=30:duration=4" -f lavfi -i "sine=durat
     -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$work/media/clip.flv"
 ff -f lavfi -i "testsrc=size=4096x8:rate=25:duration=1" -f lavfi -i "sine=duration=1" \
     -c:v libx264 -pix_fmt yuv420p10le -c:a aac -shortest "$work/media/thin.mp4"
+# An ffmpeg whose trials of an encoder never answer.
+printf '#!/bin/sh\ncase "$*" in *color=c=black*) exec sleep 600;; esac\nexec ffmpeg "$@"\n' \
+    >"$work/media/slow-trial-ffmpeg"
+chmod +x "$work/media/slow-trial-ffmpeg"
 
 failed=()
 for lang in zh en; do

@@ -757,6 +757,10 @@ p, li { white-space: pre-wrap; }
         <source>链接文件</source>
         <translation>link file</translation>
     </message>
+    <message>
+        <source>检查中</source>
+        <translation>checking</translation>
+    </message>
 </context>
 <context>
     <name>TaskFiles</name>

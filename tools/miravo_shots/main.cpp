@@ -7,13 +7,15 @@
 //
 // The media folder holds song.wav, clip.mp4, picture.png, rec.ts (MPEG-TS, which the player
 // cannot preview), clip.flv (H.264 in FLV, whose sound the player plays without its picture),
-// picture.tga (an RLE TGA, which only ffmpeg reads) and thin.mp4 (10-bit, so thin that its
-// encoder refuses the upscaled size at Start).
+// picture.tga (an RLE TGA, which only ffmpeg reads), thin.mp4 (10-bit, so thin that its
+// encoder refuses the upscaled size at Start) and slow-trial-ffmpeg (an ffmpeg whose trials of
+// an encoder never answer, so that Start is seen checking).
 
 #include "DropFiles.h"
 #include "MainWindow.h"
 #include "SR_settingqtwidgetsclass.h"
 #include "StartUp.h"
+#include "TaskPage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -139,6 +141,21 @@ void run(MainWindow &window, const QString &media)
                                    state);
         }
         shoot("sr-start-refused");
+
+        // Start checking a size with an encoder that does not answer, until Stop.
+        auto *tasks = qobject_cast<TaskPage *>(page);
+        for (int waited = 0; tasks && tasks->isRunning() && waited < 240; ++waited)
+            settle(500);
+        qputenv("MIRAVO_FFMPEG", QDir(media).filePath("slow-trial-ffmpeg").toLocal8Bit());
+        dropFiles(page, {clip});
+        settle(1500);
+        QTimer::singleShot(1500, page, [page] {
+            shoot("sr-start-checking");
+            click(*page, "stoppushButton");
+        });
+        click(*page, "runpushButton");
+        qunsetenv("MIRAVO_FFMPEG");
+        shoot("sr-start-stopped");
     }
 
     click(window, "setting_toolButton");
@@ -178,10 +195,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.addOption({"lang", "zh or en", "lang", "zh"});
     parser.addOption({"out", "folder for the pictures", "out", "."});
-    parser.addOption(
-        {"media",
-         "folder with song.wav, clip.mp4, picture.png, rec.ts, clip.flv, picture.tga, thin.mp4",
-         "media", "."});
+    parser.addOption({"media",
+                      "folder with song.wav, clip.mp4, picture.png, rec.ts, clip.flv, picture.tga, "
+                      "thin.mp4, slow-trial-ffmpeg",
+                      "media", "."});
     parser.process(app);
 
     g_outDir = parser.value("out");
