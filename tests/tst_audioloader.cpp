@@ -471,8 +471,9 @@ void TestAudioLoader::stopEndsTheFrameworkDecode()
     AVS_QTLoaderFile loader;
     (abort ? loader.abortFlag : loader.stopFlag) = &flag;
     // Posted now, it runs in the first event loop of the load: the framework decoder's.
+    QObject context; // a call not run by the end of the test is dropped
     if (during)
-        QTimer::singleShot(0, [&flag] { flag = true; });
+        QTimer::singleShot(0, &context, [&flag] { flag = true; });
     QTest::ignoreMessage(QtDebugMsg,
                          QRegularExpression("^ffmpeg failed, decoding with QAudioDecoder "));
     try {
