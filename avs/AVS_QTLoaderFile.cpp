@@ -54,6 +54,10 @@ std::vector<std::vector<double>> AVS_QTLoaderFile::decoderAudio(std::string path
         qDebug() << "ffmpeg failed, decoding with QAudioDecoder" << file;
         outcome = decodeWithFramework(file, first, last, result);
     }
+    // A stop that came while the decode was ending (ffmpeg or the framework may finish
+    // before the stop is next looked at) still ends it: the task is being stopped.
+    if (stopRequested())
+        outcome = Outcome::Stopped;
     if (outcome == Outcome::Failed)
         throw std::runtime_error(openFailure);
     if (outcome == Outcome::Stopped)

@@ -13,9 +13,9 @@
 // (FfmpegAudioDecoder), on the calling thread. A file ffmpeg cannot read (or an ffmpeg that
 // does not start) is decoded with the multimedia framework's decoder instead, with the same
 // range; the thread must then be able to run an event loop. A file neither reads throws
-// std::runtime_error("Failed to open audio file!"); a decode ended by the stop flags (or, in the
-// framework's decode, by a quit of the thread's loops) throws
-// std::runtime_error("Audio decoding was interrupted!").
+// std::runtime_error("Failed to open audio file!"); a stop flag set before or during the decode
+// (or, in the framework's decode, a quit of the thread's loops) ends it with
+// std::runtime_error("Audio decoding was interrupted!"), however fast the decode.
 class AVS_QTLoaderFile : public AVS_LoaderFile
 {
 public:

@@ -214,13 +214,15 @@ bool ChildWait::sliced(QProcess &child, int timeoutMs, const std::function<bool(
     QElapsedTimer clock;
     clock.start();
     while (child.state() != QProcess::NotRunning) {
-        if (child.waitForFinished(waitSliceMs))
-            break;
+        // Looked at before each slice, so a stop asked before the wait is honoured even when
+        // the child would end within its first slice.
         if (stop() || (timeoutMs >= 0 && clock.hasExpired(timeoutMs))) {
             child.kill();
             child.waitForFinished(killWaitMs);
             return false;
         }
+        if (child.waitForFinished(waitSliceMs))
+            break;
     }
     return true;
 }

@@ -33,8 +33,8 @@ public:
     };
 
     // Until the child ends, `stop` returns true or timeoutMs passes (-1: no limit). `stop` runs
-    // between slices, so a caller may also read the child's output there. True when the child
-    // ended by itself.
+    // before each slice (a stop already asked ends the wait at once), so a caller may also read
+    // the child's output there. True when the child ended by itself.
     static bool sliced(QProcess &child, int timeoutMs, const std::function<bool()> &stop);
 
     // sliced for a caller that may be on the GUI thread: there the wait paints (see above), and

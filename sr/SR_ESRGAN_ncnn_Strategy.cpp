@@ -316,7 +316,7 @@ bool SR_ESRGAN_ncnn_Strategy::isPlain(const QImage &picture, int tolerance)
 QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
                                                          const QString &framesPath,
                                                          const SR_VideoSource &source,
-                                                         const QString &finalPath)
+                                                         const QString &finalPath, int frames)
 {
     // The frames play at the rate they were cut at, so the video keeps the range's length and
     // its sound. The audio map is optional: a source without sound gives a silent video.
@@ -336,6 +336,11 @@ QStringList SR_ESRGAN_ncnn_Strategy::reassemblyArguments(const SR_Task &task,
     // A copied sound would otherwise start at the packet the seek found, before the range.
     args += QStringList{"-copypriorss", "0"};
     args += SR_VideoOutput::videoArguments(suffix, deepPicture(source));
+    // libx265 dates the first packets of a video shorter than its B-frame delay (two frames)
+    // from a value it never set, and the muxer refuses the result now and then.
+    if (frames >= 0 && frames < 3)
+        args << "-bf"
+             << "0";
     args += pictureArguments(task, source);
     if (shift > 0)
         args << "-ss" << secondsText(shift);
@@ -685,7 +690,8 @@ bool SR_ESRGAN_ncnn_Strategy::file_outProcess(SR_Task &current)
         return false;
     }
     throwIfStopped();
-    ffmpeg->runProcess(reassemblyArguments(current, outDir->path(), m_source, m_finalPath), 2);
+    ffmpeg->runProcess(
+        reassemblyArguments(current, outDir->path(), m_source, m_finalPath, fileCount), 2);
     throwIfStopped();
     if (!ffmpeg->success) {
         fail(tr("错误!视频文件合成失败"));

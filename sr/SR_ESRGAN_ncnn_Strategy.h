@@ -60,8 +60,10 @@ public:
                                          const QString &outPath);
     static QStringList cutArguments(const SR_Task &task, const QString &inPath,
                                     const SR_VideoSource &source);
+    // frames: how many frames framesPath holds (-1: not known).
     static QStringList reassemblyArguments(const SR_Task &task, const QString &framesPath,
-                                           const SR_VideoSource &source, const QString &finalPath);
+                                           const SR_VideoSource &source, const QString &finalPath,
+                                           int frames = -1);
     // The reassembly's picture options: pixel shape, colour conversion, format and tags.
     static QStringList pictureArguments(const SR_Task &task, const SR_VideoSource &source);
     // True when every pixel lies within a small distance of every other, channel by channel.

@@ -75,6 +75,17 @@ bool installModels()
                 .isEmpty();
 }
 
+// Both hanging helpers of endDuringRun have written their pid: a file exists a moment before
+// its line is in it.
+bool helpersLogged(const QString &pidFolder)
+{
+    for (const char *name : {"ffmpeg", "upscaler"}) {
+        if (QFileInfo(QDir(pidFolder).filePath(name)).size() == 0)
+            return false;
+    }
+    return true;
+}
+
 // The child of endDuringRun: the application as main() builds it, with a separation and an
 // upscaling run whose helpers hang. "close" closes the window once both helpers run; "signal"
 // waits for the parent's SIGTERM.
@@ -112,7 +123,7 @@ int endDuringRunChild(int argc, char **argv)
     QTimer helpers;
     if (how == "close") {
         QObject::connect(&helpers, &QTimer::timeout, [&] {
-            if (QDir(pidFolder).entryList(QDir::Files).size() >= 2) {
+            if (helpersLogged(pidFolder)) {
                 helpers.stop();
                 window.close();
             }
@@ -438,9 +449,7 @@ void TestApp::endDuringRun()
     child.start(QCoreApplication::applicationFilePath(),
                 {kEndDuringRun, how, m_media.path(), pids});
     QVERIFY(child.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(pids).entryList(QDir::Files).size() >= 2 ||
-                                 child.state() == QProcess::NotRunning,
-                             60000);
+    QTRY_VERIFY_WITH_TIMEOUT(helpersLogged(pids) || child.state() == QProcess::NotRunning, 60000);
     if (how == "signal")
         child.terminate();
     QVERIFY(child.waitForFinished(60000));

@@ -169,6 +169,8 @@ private slots:
     void formatsMatchFfmpeg();
     void rangePastEnd();
     void stopEndsTheFfmpegDecode();
+    void stopEndsTheFrameworkDecode_data();
+    void stopEndsTheFrameworkDecode();
     void workerThread();
     void quitFromOutsideIsNoDecode();
     void convertedInputs_data();
@@ -440,16 +442,54 @@ void TestAudioLoader::stopEndsTheFfmpegDecode()
         QVERIFY(!TestFixtures::processAlive(pid.readAll().trimmed().toLongLong()));
     }
 
-    // The framework's decode reads the flags too.
-    std::atomic<bool> stop{true};
+    // A stop asked before the decode ends it, however soon ffmpeg would be done: the ramp
+    // decodes well within one slice of the wait.
+    for (const bool abort : {false, true}) {
+        std::atomic<bool> flag{true};
+        AVS_QTLoaderFile loader;
+        (abort ? loader.abortFlag : loader.stopFlag) = &flag;
+        try {
+            loader.loadFile(m_ramp.toStdString(), 0, 3000);
+            QFAIL("no exception");
+        } catch (const std::exception &e) {
+            QCOMPARE(QString(e.what()), QString("Audio decoding was interrupted!"));
+        }
+    }
+}
+
+// The framework's decode (ffmpeg does not start) reads the flags too, set before it or while
+// it runs, however soon it would be done.
+void TestAudioLoader::stopEndsTheFrameworkDecode_data()
+{
+    QTest::addColumn<bool>("abort");
+    QTest::addColumn<bool>("during");
+    QTest::newRow("stop flag, set before") << false << false;
+    QTest::newRow("stop flag, set during") << false << true;
+    QTest::newRow("abort flag, set before") << true << false;
+    QTest::newRow("abort flag, set during") << true << true;
+}
+
+void TestAudioLoader::stopEndsTheFrameworkDecode()
+{
+    QFETCH(bool, abort);
+    QFETCH(bool, during);
+    FrameworkOnly framework;
+    std::atomic<bool> flag{!during};
     AVS_QTLoaderFile loader;
-    loader.stopFlag = &stop;
+    (abort ? loader.abortFlag : loader.stopFlag) = &flag;
+    // Posted now, it runs in the first event loop of the load: the framework decoder's.
+    QObject context; // a call not run by the end of the test is dropped
+    if (during)
+        QTimer::singleShot(0, &context, [&flag] { flag = true; });
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression("^ffmpeg failed, decoding with QAudioDecoder "));
     try {
         loader.loadFile(m_ramp.toStdString(), 0, 3000);
         QFAIL("no exception");
     } catch (const std::exception &e) {
         QCOMPARE(QString(e.what()), QString("Audio decoding was interrupted!"));
     }
+    QVERIFY(flag);
 }
 
 // A shutdown quits every event loop of the worker thread, the framework decoder's among them:

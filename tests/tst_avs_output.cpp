@@ -1247,10 +1247,12 @@ private slots:
     // A Stop while the input is still being decoded cancels the task.
     void stopDuringTheDecodeCancels()
     {
-        const QString standIn =
-            TestFixtures::makeScript(m_dir.path(), "slow-ffmpeg", "exec sleep 60");
+        const QString pidFile = m_dir.filePath("decoding.pid");
+        QFile::remove(pidFile);
+        const QString standIn = TestFixtures::makeScript(
+            m_dir.path(), "slow-ffmpeg", "echo $$ > '" + pidFile + "'\nexec sleep 60");
         qputenv("MIRAVO_FFMPEG", standIn.toLocal8Bit());
-        // Text the framework cannot read, so the loader turns to the (slow) ffmpeg.
+        // The loader decodes through the stand-in for ffmpeg, which never ends.
         const QString text = m_dir.filePath("words.mp3");
         QFile file(text);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -1265,9 +1267,12 @@ private slots:
         task.setUrl(text.toStdString());
         task.modelTypes = {Vocals};
         task.set_stateWaiting();
-        // The engine waits on this thread without an event loop: the stop comes from another.
-        std::thread stopper([&stop] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The engine waits on this thread without an event loop: the stop comes from another,
+        // once the decode runs.
+        std::atomic<bool> ended{false};
+        std::thread stopper([&] {
+            while (QFileInfo(pidFile).size() == 0 && !ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             stop = true;
         });
         bool cancelled = false;
@@ -1276,11 +1281,15 @@ private slots:
         } catch (const OperationCanceledException &) {
             cancelled = true;
         }
+        ended = true;
         stopper.join();
         qunsetenv("MIRAVO_FFMPEG");
         QVERIFY(cancelled);
         QCOMPARE(task.getState(), int(TaskState::Cancel));
         QVERIFY(loader.stopFlag == nullptr);
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        QVERIFY(!TestFixtures::processAlive(pid.readAll().trimmed().toLongLong()));
     }
 };
 

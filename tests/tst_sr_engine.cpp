@@ -582,9 +582,11 @@ void TestSrEngine::stop()
     engine.stopFlag = &stop;
     SR_Task task = makeTask(TaskMediaType::Image, input, "png");
 
-    // The engine blocks this thread; the stop comes from another one, as from the page.
-    std::thread stopper([this, &stop] {
-        for (int i = 0; i < 100 && upscalerPid() < 0; ++i)
+    // The engine blocks this thread; the stop comes from another one, as from the page, once
+    // the upscaler runs, however long a loaded machine takes to start it.
+    std::atomic<bool> ended{false};
+    std::thread stopper([this, &stop, &ended] {
+        while (upscalerPid() < 0 && !ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         stop = true;
@@ -595,6 +597,7 @@ void TestSrEngine::stop()
     } catch (const OperationCanceledException &) {
         canceled = true;
     }
+    ended = true;
     stopper.join();
 
     QVERIFY(canceled);

@@ -198,11 +198,14 @@ void TestSrWorker::shutdownKillsTheUpscaler()
     thread.start(worker.data());
     worker->setTasks({shared});
     QMetaObject::invokeMethod(worker, &SR_TaskProcessor_QT::run, Qt::QueuedConnection);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
-    QFile file(log);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray firstLine = file.readLine().trimmed();
-    QVERIFY(firstLine.startsWith("pid "));
+    // The log exists a moment before its first line is in it.
+    QByteArray firstLine;
+    const auto pidLogged = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) &&
+               (firstLine = file.readLine().trimmed()).startsWith("pid ");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pidLogged(), 30000);
     const pid_t pid = pid_t(firstLine.mid(4).toLongLong());
 
     thread.shutdown();

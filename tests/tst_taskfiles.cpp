@@ -581,7 +581,8 @@ void TestTaskFiles::fifoInputIsRefused()
     QCOMPARE(video.getState(), int(TaskState::Error));
     QCOMPARE(QString::fromStdString(video.getOutInfo()), text);
 
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // Well below the probes' own time limits (15 s and more), which a blocked open runs into.
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     QFile::remove(fifo);
 }
 
