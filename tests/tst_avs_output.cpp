@@ -837,6 +837,11 @@ private:
              mpeg4 + QStringList{"-r", "30000/1001", "-c:a", "libmp3lame"}},
             {"m4v", "m4v", h264},
             {"mov", "mov", h264},
+            // A phone's HEVC, with x265's B-frames and its default open GOPs.
+            {"mov, HEVC",
+             "mov",
+             {"-c:v", "libx265", "-tag:v", "hvc1", "-x265-params", "scenecut=0:log-level=error",
+              "-c:a", "aac"}},
             {"webm", "webm", {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-c:a", "libopus"}},
             {"webm, VP8", "webm", vp8},
             // Film's rate, on WebM's millisecond times.
@@ -916,7 +921,7 @@ private:
              300,
              2300,
              4.0,
-             {"avi, H.264", "mkv", "mp4", "ts"}},
+             {"avi, H.264", "mkv", "mp4", "ts", "mov, HEVC"}},
             // Each container's encoder, and the sources whose decoding differs.
             {Group::Encoded,
              "first only",
@@ -935,6 +940,7 @@ private:
               "avi, 29.97 fps",
               "m4v",
               "mov",
+              "mov, HEVC",
               "webm",
               "webm, 24 fps",
               "ogv",
