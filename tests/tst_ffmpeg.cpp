@@ -10,6 +10,27 @@
 
 #include <atomic>
 
+namespace {
+// The file a trialProgram in dir adds its pid to, a line each time it starts.
+QString trialStarts(const QTemporaryDir &dir)
+{
+    return dir.filePath("starts");
+}
+
+// A stand-in for ffmpeg in dir that logs its start, then runs body.
+QString trialProgram(const QTemporaryDir &dir, const QString &body)
+{
+    return TestFixtures::makeScript(dir.path(), "ffmpeg",
+                                    "echo $$ >> '" + trialStarts(dir) + "'\n" + body);
+}
+
+// Puts the trials' time limit back as it was when this goes.
+auto keepTrialTimeout()
+{
+    return qScopeGuard([saved = EncoderTrial::timeoutMs] { EncoderTrial::timeoutMs = saved; });
+}
+} // namespace
+
 // The ffmpeg runner: reading standard error, the probe texts and real runs; trials of encoders.
 class TestFfmpeg : public QObject
 {
@@ -371,13 +392,11 @@ void TestFfmpeg::encoderTrial()
     QFETCH(int, timeLimitMs);
 
     QTemporaryDir dir;
-    const QString log = dir.filePath("starts");
-    const QString program =
-        TestFixtures::makeScript(dir.path(), "ffmpeg", "echo $$ >> '" + log + "'\n" + body);
-    const int savedTimeout = EncoderTrial::timeoutMs;
+    const QString log = trialStarts(dir);
+    const QString program = trialProgram(dir, body);
+    const auto restore = keepTrialTimeout();
     if (timeLimitMs >= 0)
         EncoderTrial::timeoutMs = timeLimitMs;
-    const auto restore = qScopeGuard([&] { EncoderTrial::timeoutMs = savedTimeout; });
     const EncoderTrial trial = SR_VideoOutput::encoderTrial(program, suffix, deep);
     QCOMPARE(trial.known(size), EncoderTrial::Answer::Unknown);
 
@@ -415,15 +434,13 @@ void TestFfmpeg::encoderTrialOncePerRun()
     QFETCH(int, nextRunStarts);
 
     QTemporaryDir dir;
-    const QString log = dir.filePath("starts");
-    const QString program =
-        TestFixtures::makeScript(dir.path(), "ffmpeg", "echo $$ >> '" + log + "'\n" + body);
+    const QString log = trialStarts(dir);
+    const QString program = trialProgram(dir, body);
     const auto starts = [&] {
         QFile file(log);
         return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
     };
-    const int savedTimeout = EncoderTrial::timeoutMs;
-    const auto restore = qScopeGuard([&] { EncoderTrial::timeoutMs = savedTimeout; });
+    const auto restore = keepTrialTimeout();
     const EncoderTrial trial = SR_VideoOutput::encoderTrial(program, "mp4", true);
     const QSize size(256, 144);
 
