@@ -1183,6 +1183,38 @@ private slots:
 
     // ffmpeg's packet listing: times at the listing's offset, the decoding time where a packet
     // has no presentation time (AVI) and each packet's decoding time, keyframes by their flags.
+    // A phone's video turned for display by its header: the stems show it turned as the source
+    // does, copied (the header kept) or encoded (decoded turned, into upright frames).
+    void turnedPhoneVideoStaysTurned_data()
+    {
+        QTest::addColumn<qint64>("inMs");
+        QTest::addColumn<qint64>("outMs");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("from 0 s, copied") << qint64(0) << qint64(4000) << 4.0;
+        QTest::newRow("22 s after the keyframe, encoded") << qint64(22300) << qint64(23900) << 24.0;
+    }
+
+    void turnedPhoneVideoStaysTurned()
+    {
+        QFETCH(qint64, inMs);
+        QFETCH(qint64, outMs);
+        QFETCH(double, seconds);
+        const QString fileName = QString("turned-%1.mov").arg(seconds);
+        const QString source = TestFixtures::makeSecondsVideo(
+            m_dir.path(), fileName,
+            {"-c:v", "libx264", "-sc_threshold", "0", "-g", "1000", "-c:a", "aac"}, seconds);
+        QVERIFY(!source.isEmpty());
+        QVERIFY(TestFixtures::turnVideo(source, 90));
+        const double shown = TestFixtures::shownAspect(source);
+        QVERIFY(qAbs(shown - 36.0 / 64) < 0.01);
+        const QStringList outputs = writeSecondsStems(fileName, {}, inMs, outMs, seconds);
+        QCOMPARE(outputs.size(), 2);
+        for (const QString &output : outputs) {
+            QVERIFY2(output.endsWith(".mov"), qPrintable(output));
+            QCOMPARE(TestFixtures::shownAspect(output), shown);
+        }
+    }
+
     void keyframeListing()
     {
         const QByteArray listing =
